@@ -1,0 +1,32 @@
+#pragma once
+
+#include "../plugin.h"
+
+static const CLAP_CONSTEXPR char CLAP_EXT_LOG[] = "clap.log";
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum {
+   CLAP_LOG_DEBUG = 0,
+   CLAP_LOG_INFO = 1,
+   CLAP_LOG_WARNING = 2,
+   CLAP_LOG_ERROR = 3,
+   CLAP_LOG_FATAL = 4,
+
+   /* The host broke the interface's rules. */
+   CLAP_LOG_HOST_MISBEHAVING = 5,
+
+   /* The plug-in broke the interface's rules. */
+   CLAP_LOG_PLUGIN_MISBEHAVING = 6,
+};
+
+typedef struct clap_host_log {
+   /* severity: CLAP_LOG_*. [thread-safe] */
+   void(CLAP_ABI *log)(const clap_host_t *host, int32_t severity, const char *msg);
+} clap_host_log_t;
+
+#ifdef __cplusplus
+}
+#endif

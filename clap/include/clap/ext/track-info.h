@@ -1,0 +1,54 @@
+#pragma once
+
+#include "../plugin.h"
+#include "../color.h"
+#include "../string-sizes.h"
+
+static const CLAP_CONSTEXPR char CLAP_EXT_TRACK_INFO[] = "clap.track-info/1";
+
+/* The same extension under its draft id, still used by older hosts. */
+static const CLAP_CONSTEXPR char CLAP_EXT_TRACK_INFO_COMPAT[] = "clap.track-info.draft/1";
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum {
+   CLAP_TRACK_INFO_HAS_TRACK_NAME = 1 << 0,
+   CLAP_TRACK_INFO_HAS_TRACK_COLOR = 1 << 1,
+   CLAP_TRACK_INFO_HAS_AUDIO_CHANNEL = 1 << 2,
+
+   /* The plug-in sits on a return track. */
+   CLAP_TRACK_INFO_IS_FOR_RETURN_TRACK = 1 << 3,
+
+   /* The plug-in sits on a bus track. */
+   CLAP_TRACK_INFO_IS_FOR_BUS = 1 << 4,
+
+   /* The plug-in sits on the master track. */
+   CLAP_TRACK_INFO_IS_FOR_MASTER = 1 << 5,
+};
+
+typedef struct clap_track_info {
+   uint64_t flags; /* CLAP_TRACK_INFO_*; tells which fields below are valid */
+
+   char name[CLAP_NAME_SIZE];
+
+   clap_color_t color;
+
+   int32_t     audio_channel_count;
+   const char *audio_port_type;
+} clap_track_info_t;
+
+typedef struct clap_plugin_track_info {
+   /* The track's information changed; ask the host again. [main-thread] */
+   void(CLAP_ABI *changed)(const clap_plugin_t *plugin);
+} clap_plugin_track_info_t;
+
+typedef struct clap_host_track_info {
+   /* false when the host has no information for the plug-in. [main-thread] */
+   bool(CLAP_ABI *get)(const clap_host_t *host, clap_track_info_t *info);
+} clap_host_track_info_t;
+
+#ifdef __cplusplus
+}
+#endif

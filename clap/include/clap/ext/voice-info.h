@@ -1,0 +1,6 @@
+#pragma once
+
+#include "../plugin.h"
+
+/* Only the identifier is declared here; the interface itself is not used by this project. */
+static const CLAP_CONSTEXPR char CLAP_EXT_VOICE_INFO[] = "clap.voice-info";
