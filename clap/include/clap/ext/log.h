@@ -21,10 +21,11 @@ enum {
    /* The plug-in broke the interface's rules. */
    CLAP_LOG_PLUGIN_MISBEHAVING = 6,
 };
+typedef int32_t clap_log_severity;
 
 typedef struct clap_host_log {
-   /* severity: CLAP_LOG_*. [thread-safe] */
-   void(CLAP_ABI *log)(const clap_host_t *host, int32_t severity, const char *msg);
+   /* [thread-safe] */
+   void(CLAP_ABI *log)(const clap_host_t *host, clap_log_severity severity, const char *msg);
 } clap_host_log_t;
 
 #ifdef __cplusplus

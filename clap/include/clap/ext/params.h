@@ -112,6 +112,7 @@ enum {
    /* The set of parameters or their ranges changed; only while deactivated. */
    CLAP_PARAM_RESCAN_ALL = 1 << 3,
 };
+typedef uint32_t clap_param_rescan_flags;
 
 enum {
    /* Clears every reference to the parameter. */
@@ -123,13 +124,14 @@ enum {
    /* Clears its modulation. */
    CLAP_PARAM_CLEAR_MODULATIONS = 1 << 2,
 };
+typedef uint32_t clap_param_clear_flags;
 
 typedef struct clap_host_params {
-   /* flags: CLAP_PARAM_RESCAN_*. [main-thread] */
-   void(CLAP_ABI *rescan)(const clap_host_t *host, uint32_t flags);
+   /* [main-thread] */
+   void(CLAP_ABI *rescan)(const clap_host_t *host, clap_param_rescan_flags flags);
 
-   /* flags: CLAP_PARAM_CLEAR_*. [main-thread] */
-   void(CLAP_ABI *clear)(const clap_host_t *host, clap_id param_id, uint32_t flags);
+   /* [main-thread] */
+   void(CLAP_ABI *clear)(const clap_host_t *host, clap_id param_id, clap_param_clear_flags flags);
 
    /* Asks for a call to process or to the plug-in's flush. [thread-safe, not audio-thread] */
    void(CLAP_ABI *request_flush)(const clap_host_t *host);

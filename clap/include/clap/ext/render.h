@@ -15,13 +15,14 @@ enum {
    /* Offline rendering: processing may take as long as it needs. */
    CLAP_RENDER_OFFLINE = 1,
 };
+typedef int32_t clap_plugin_render_mode;
 
 typedef struct clap_plugin_render {
    /* true when the plug-in cannot render faster or slower than real time. [main-thread] */
    bool(CLAP_ABI *has_hard_realtime_requirement)(const clap_plugin_t *plugin);
 
-   /* mode: CLAP_RENDER_*; false when the mode could not be applied. [main-thread] */
-   bool(CLAP_ABI *set)(const clap_plugin_t *plugin, int32_t mode);
+   /* false when the mode could not be applied. [main-thread] */
+   bool(CLAP_ABI *set)(const clap_plugin_t *plugin, clap_plugin_render_mode mode);
 } clap_plugin_render_t;
 
 #ifdef __cplusplus
