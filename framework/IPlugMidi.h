@@ -27,6 +27,17 @@ struct IMidiMsg
 };
 static_assert(sizeof(IMidiMsg) == 8);
 
+/** A SysEx message that refers to its bytes without owning them. */
+struct ISysEx
+{
+  int32_t mOffset = 0;
+  const uint8_t* mData = nullptr;
+  int32_t mSize = 0;
+
+  ISysEx() = default;
+  ISysEx(int offset, const uint8_t* data, int size) : mOffset(offset), mData(data), mSize(size) {}
+};
+
 /** One SysEx message; longer messages than kMaxSysExDataSize do not fit. */
 struct SysExData
 {
