@@ -1,6 +1,7 @@
 // Processor base: attaching host buffers and running a block through the default
 // ProcessBlock (a copy), in 32-bit (conversions with subnormal flushing) and 64-bit form.
-// "x_realtime" is how many times faster than real time at 48 kHz one instance runs.
+// "audio_seconds" is seconds of 48 kHz audio processed per second of CPU time, i.e. how
+// many times faster than real time one instance runs.
 
 #include <benchmark/benchmark.h>
 
@@ -32,7 +33,7 @@ constexpr double kRate = 48000.0;
 void Report(benchmark::State& state, int frames, int channels)
 {
   const auto samples = static_cast<double>(state.iterations()) * frames;
-  state.counters["x_realtime"] = benchmark::Counter(samples / kRate, benchmark::Counter::kIsRate);
+  state.counters["audio_seconds"] = benchmark::Counter(samples / kRate, benchmark::Counter::kIsRate);
   state.counters["ns_per_frame"] = benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.SetItemsProcessed(static_cast<int64_t>(samples) * channels);
 }
