@@ -160,25 +160,26 @@ bool IPluginBase::SerializeParams(IByteChunk& chunk) const
 int IPluginBase::UnserializeParams(const IByteChunk& chunk, int startPos)
 {
   int pos = startPos;
-  bool ok = startPos >= 0;
+  bool complete = startPos >= 0;
+  bool allNumbers = true;
 
-  for (int i = 0; ok && i < NParams(); ++i)
+  for (int i = 0; complete && i < NParams(); ++i)
   {
     double v = 0.0;
     pos = chunk.Get(&v, pos);
     if (pos < 0)
     {
-      ok = false;
+      complete = false;
       break;
     }
     if (std::isnan(v))
-      ok = false; // that parameter keeps its value; the rest are still read
+      allNumbers = false; // that parameter keeps its value; the rest are still read
     else
       GetParam(i)->Set(v);
   }
 
   OnParamReset(kPresetRecall);
-  return ok ? pos : -1;
+  return complete && allNumbers ? pos : -1;
 }
 
 bool IPluginBase::CaptureState(IByteChunk& chunk) const

@@ -116,7 +116,8 @@ public:
   bool MakePresetFromNamedParams(const char* name, int nParamsNamed, Pairs... pairs)
   {
     static_assert(sizeof...(pairs) % 2 == 0, "give (index, value) pairs");
-    static_assert((std::is_arithmetic_v<Pairs> && ...), "indices and values must be numbers");
+    static_assert(((std::is_arithmetic_v<Pairs> || std::is_enum_v<Pairs>) && ...),
+                  "indices and values must be numbers");
     const double v[] = {0.0, static_cast<double>(pairs)...};
     return MakePresetFromPairs(name, nParamsNamed, v + 1, static_cast<int>(sizeof...(pairs) / 2));
   }
