@@ -2,6 +2,8 @@
 // A plug-in object with the compressor's ten parameters and configuration, built on the
 // API base alone, that records the hooks the framework calls.
 
+#include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,7 @@ public:
     informed.clear();
     midiToEditor.clear();
     sysexToEditor.clear();
+    gestures.clear();
     idleCount = 0;
   }
 
@@ -96,6 +99,8 @@ public:
   void SendParameterValueFromDelegate(int idx, double value, bool normalized) override
   {
     fromDelegate.push_back({idx, value, normalized});
+    if (duringDelegateValue)
+      duringDelegateValue();
     IPlugAPIBase::SendParameterValueFromDelegate(idx, value, normalized);
   }
   void SendMidiMsgFromDelegate(const iplug::IMidiMsg& msg) override { midiToEditor.push_back(msg); }
@@ -103,7 +108,9 @@ public:
   {
     sysexToEditor.emplace_back(msg.mData, msg.mData + msg.mSize);
   }
+  void BeginInformHostOfParamChange(int idx) override { gestures.push_back(idx); }
   void InformHostOfParamChange(int idx, double normalized) override { informed.push_back({idx, normalized, false}); }
+  void EndInformHostOfParamChange(int idx) override { gestures.push_back(-1 - idx); }
   bool EditorResize(int, int) override { return editorResizeResult; }
   bool OnMessage(int msgTag, int, int, const void*) override
   {
@@ -111,6 +118,12 @@ public:
     return true;
   }
   void OnIdle() override { ++idleCount; }
+  void OnUIOpen() override
+  {
+    ++uiOpened;
+    IPlugAPIBase::OnUIOpen();
+  }
+  void OnUIClose() override { ++uiClosed; }
 
   // Access to the queues --------------------------------------------------------------
   iplug::IPlugQueue<iplug::ParamTuple>& ParamsToEditor() { return mParamChangeFromProcessor; }
@@ -132,7 +145,11 @@ public:
   std::vector<ValueCall> informed;
   std::vector<iplug::IMidiMsg> midiToEditor;
   std::vector<std::vector<uint8_t>> sysexToEditor;
-  int idleCount = 0;
+  std::vector<int> gestures; // begin: idx, end: -1 - idx
+  std::atomic<int> idleCount{0};
+  int uiOpened = 0;
+  int uiClosed = 0;
+  std::function<void()> duringDelegateValue;
   int lastMessageTag = -1;
   bool editorResizeResult = false;
 
