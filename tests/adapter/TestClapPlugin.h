@@ -41,6 +41,7 @@ public:
     GetParam(1)->InitEnum("Mode", 0, 3, "", 0, "", "A", "B", "C");
     GetParam(2)->InitBool("Switch", false);
     MakeDefaultPreset();
+    paramChanges.reserve(1 << 16);
   }
 
   void ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) override
@@ -87,6 +88,7 @@ public:
   std::atomic<int> idleTicks{0};
 
   using iplug::IPlugProcessor::SetTailSize;
+  iplug::IPlugQueue<iplug::ParamTuple>& mParamChangeFromProcessorForTest() { return mParamChangeFromProcessor; }
 };
 
 } // namespace adapter_test
