@@ -24,7 +24,11 @@ public:
   Timer_impl(ITimerFunction func, int intervalMs)
   : mState(std::make_shared<State>(std::move(func), intervalMs))
   {
-    mThread = std::thread([state = mState, this] { Run(state, *this); });
+    // The thread takes the mutex before its first call, so the function (which may call
+    // Stop) never runs before mThread is assigned.
+    std::lock_guard<std::mutex> lock(mState->mutex);
+    mState->owner = this;
+    mThread = std::thread([state = mState] { Run(state); });
   }
 
   ~Timer_impl() override
@@ -64,15 +68,9 @@ private:
     Timer* owner = nullptr;
   };
 
-  static void Run(std::shared_ptr<State> state, Timer& self)
+  static void Run(std::shared_ptr<State> state)
   {
     using Clock = std::chrono::steady_clock;
-    {
-      std::lock_guard<std::mutex> lock(state->mutex);
-      if (!state->stop)
-        state->owner = &self;
-    }
-
     auto next = Clock::now();
     for (;;)
     {

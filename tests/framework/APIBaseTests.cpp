@@ -245,9 +245,20 @@ TEST(TimerHook, CreatingTwiceLeavesExactlyOneTimerAndDestructionStopsIt)
   EXPECT_EQ(log.running, 0);
 }
 
+namespace
+{
+/** The default timer fires on a thread of its own, so a plug-in using it stops the timer in
+ *  its own destructor, before any of its members go away. */
+class ThreadTimedPlugin : public TestPlugin
+{
+public:
+  ~ThreadTimedPlugin() override { DestroyTimer(); }
+};
+} // namespace
+
 TEST(TimerHook, DefaultTimerTicksAndStopsWithTheObject)
 {
-  auto plug = std::make_unique<TestPlugin>();
+  auto plug = std::make_unique<ThreadTimedPlugin>();
   plug->CreateTimer();
   ASSERT_TRUE(plug->HasTimer());
   for (int i = 0; i < 500 && plug->idleCount < 2; ++i)
@@ -258,7 +269,7 @@ TEST(TimerHook, DefaultTimerTicksAndStopsWithTheObject)
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
   EXPECT_EQ(plug->idleCount, ticks);
   plug->CreateTimer();
-  plug.reset(); // the destructor stops the running timer first
+  plug.reset();
 }
 
 // ---------------------------------------------------------------------------------------
