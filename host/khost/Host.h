@@ -45,6 +45,7 @@ enum class HostExtension
   Tail,
 };
 inline constexpr size_t kHostExtensionCount = 13;
+static_assert(static_cast<size_t>(HostExtension::Tail) + 1 == kHostExtensionCount);
 
 // Which ids the track-info interface answers to.
 enum class TrackInfoIds
