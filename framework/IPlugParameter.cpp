@@ -252,7 +252,7 @@ void IParam::InitDouble(const char* name, double defaultVal, double minVal, doub
   mDisplayFunction = std::move(displayFunc);
   mStringToValueFunc = std::move(stringToValueFunc);
 
-  mValue.exchange(Constrain(defaultVal));
+  mValue.store(Constrain(defaultVal), std::memory_order_release);
 
   mDisplayPrecision = PrecisionOfStep(step);
 
@@ -376,7 +376,7 @@ void IParam::Set(double value)
 {
   if (std::isnan(value))
     return;
-  mValue.exchange(Constrain(value));
+  mValue.store(Constrain(value), std::memory_order_release);
 }
 
 void IParam::SetNormalized(double normalized)

@@ -15,10 +15,15 @@
 namespace iplug
 {
 
-/** Integer nearest to x, halves going away from zero. */
+/** Integer nearest to x, halves going away from zero: trunc(x + copysign(0.49999999999999994, x)). */
 inline double Nearest(double x)
 {
-  return std::trunc(x + std::copysign(0.49999999999999994, x));
+  const double y = x + std::copysign(0.49999999999999994, x);
+  // Truncation through int64 (one instruction on every x86-64) while |y| < 2^52; beyond
+  // that every double is whole already (and NaN or infinity passes through).
+  if (std::fabs(y) < 4503599627370496.0)
+    return static_cast<double>(static_cast<int64_t>(y));
+  return y;
 }
 
 /**
@@ -198,7 +203,7 @@ public:
   // ---------------------------------------------------------------------------------
   // Value (any thread; lock-free, allocation-free)
 
-  double Value() const { return mValue.load(std::memory_order_relaxed); }
+  double Value() const { return mValue.load(std::memory_order_acquire); }
   bool Bool() const { return Value() >= 0.5; }
   int Int() const { return static_cast<int>(Value()); }
 

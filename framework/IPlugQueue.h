@@ -60,7 +60,7 @@ public:
   size_t Capacity() const { return mSize - 1; }
 
 private:
-  size_t Increment(size_t index) const { return (index + 1) % mSize; }
+  size_t Increment(size_t index) const { return index + 1 == mSize ? 0 : index + 1; }
 
   const size_t mSize;
   std::unique_ptr<T[]> mData;
