@@ -1,13 +1,16 @@
 // IPlugAPIBase and the editor-delegate defaults: host identification, the idle tick and
 // its queues, the editor's parameter operations, MIDI/SysEx deferral, the timer hook.
 
-#include <cstring>
+#include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "AllocationCounter.h"
 #include "IPlugEditorDelegate.h"
 #include "IPlugHost.h"
 #include "TestPlugin.h"
@@ -88,13 +91,16 @@ TEST(IdleTick, HostChangesReachTheEditorAsPlainValuesAndAFullQueueDropsTheNewest
   TestPlugin plug;
   NullTimer timer;
   IParam* threshold = plug.GetParam(kt::kThreshold);
-  // 513 changes between two ticks: the adapter sets the value, then queues it.
+  // 513 changes between two ticks: the adapter sets the value, then queues it. This is the
+  // audio thread's side: nothing may allocate.
+  kestrel::test::AllocationCounter allocations;
   for (int i = 0; i < 513; ++i)
   {
     const double v = -0.1 * i;
     threshold->Set(v);
     plug.SendParameterValueFromAPI(kt::kThreshold, v, false);
   }
+  EXPECT_EQ(allocations.count(), 0);
   plug.OnTimer(timer);
   ASSERT_EQ(plug.fromDelegate.size(), 512u);
   for (int i = 0; i < 512; ++i)
