@@ -1,13 +1,13 @@
 #pragma once
-// The editor-delegate class that IPluginBase derives from. An editor layer that realises
-// the delegate (for example with a drawing context) derives from IEditorDelegate and is
-// named here, so it slots in between IEditorDelegate and IPluginBase in one place.
+// The editor-delegate class that IPluginBase derives from: the graphics editor delegate,
+// which realises IEditorDelegate with a drawing context. Naming it here, in one place,
+// slots it in between IEditorDelegate and IPluginBase.
 
-#include "IPlugEditorDelegate.h"
+#include "IGraphicsEditorDelegate.h"
 
 namespace iplug
 {
 
-using PluginDelegateBase = IEditorDelegate;
+using PluginDelegateBase = igraphics::IGEditorDelegate;
 
 } // namespace iplug
