@@ -1,0 +1,1 @@
+kestrel_bench(bench_oversampler kestrel_dsp)
