@@ -1,0 +1,1 @@
+kestrel_bench(bench_engine kestrel_plugin kestrel_adapter)

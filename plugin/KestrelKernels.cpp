@@ -1,0 +1,32 @@
+// The generic build of the compressor's passes, and the choice of build at run time.
+
+#include "KestrelKernelsImpl.h"
+
+namespace fenmoor::kernels
+{
+
+const Kernels& GenericKernels()
+{
+  static constexpr Kernels kGeneric = MakeKernels("generic");
+  return kGeneric;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+const Kernels* Avx2KernelsIfBuilt(); // KestrelKernelsAvx2.cpp
+
+const Kernels* Avx2Kernels()
+{
+  static const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  return supported ? Avx2KernelsIfBuilt() : nullptr;
+}
+#else
+const Kernels* Avx2Kernels() { return nullptr; }
+#endif
+
+const Kernels& BestKernels()
+{
+  const Kernels* avx2 = Avx2Kernels();
+  return avx2 ? *avx2 : GenericKernels();
+}
+
+} // namespace fenmoor::kernels

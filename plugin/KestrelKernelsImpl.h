@@ -1,0 +1,232 @@
+#pragma once
+// Bodies of the compressor's passes (see KestrelKernels.h). Included by exactly the
+// translation units that build a kernel set, each compiled for its own instruction set; every
+// function here has internal linkage so that the builds never share code.
+//
+// The includes every build needs come first, before any target pragma of the including file.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "KestrelKernels.h"
+#include "KestrelVecMath.h"
+
+namespace fenmoor::kernels
+{
+namespace
+{
+
+constexpr double kDbPerNeper = 8.685889638065037;       // 20 / ln 10
+constexpr double kNeperPerDb = 0.11512925464970228;     // ln 10 / 20
+constexpr double kSilenceDb = -149.0;
+constexpr double kSilenceLevel = 1e-25;
+constexpr double kKneeWidthDb = 6.0;
+constexpr double kLargest = std::numeric_limits<double>::max();
+
+// Largest and smallest values are gathered a register's width at a time: the compiler does
+// not vectorise such reductions by itself without relaxing the rules for NaN.
+// The including file may set KESTREL_KERNEL_LANES to its register width in doubles.
+#if defined(KESTREL_KERNEL_LANES)
+constexpr int kVecLanes = KESTREL_KERNEL_LANES;
+#else
+constexpr int kVecLanes = 2;
+#endif
+using Vec = double __attribute__((vector_size(kVecLanes * sizeof(double))));
+
+inline Vec Load(const double* p)
+{
+  Vec v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline void Store(double* p, Vec v) { std::memcpy(p, &v, sizeof v); }
+
+inline double Larger(double a, double b) { return a > b ? a : b; }
+inline double Smaller(double a, double b) { return a < b ? a : b; }
+
+inline double LargestLane(Vec v)
+{
+  double result = v[0];
+  for (int j = 1; j < kVecLanes; ++j)
+    result = Larger(v[j], result);
+  return result;
+}
+
+inline double SmallestLane(Vec v)
+{
+  double result = v[0];
+  for (int j = 1; j < kVecLanes; ++j)
+    result = Smaller(v[j], result);
+  return result;
+}
+
+inline Vec Splat(double x)
+{
+  Vec v;
+  for (int j = 0; j < kVecLanes; ++j)
+    v[j] = x;
+  return v;
+}
+
+/** The largest (l² + r²)/2, and with store each value written to ms. NaN is passed over. */
+template <bool kStore>
+double MeanSquares(const double* __restrict l, const double* __restrict r, double* __restrict ms, int n)
+{
+  Vec largest = Splat(0.0);
+  int i = 0;
+  for (; i + kVecLanes <= n; i += kVecLanes)
+  {
+    const Vec a = Load(l + i);
+    const Vec b = Load(r + i);
+    const Vec v = (a * a + b * b) / 2.0;
+    if constexpr (kStore)
+      Store(ms + i, v);
+    largest = v > largest ? v : largest;
+  }
+  double result = LargestLane(largest);
+  for (; i < n; ++i)
+  {
+    const double v = (l[i] * l[i] + r[i] * r[i]) / 2.0;
+    if constexpr (kStore)
+      ms[i] = v;
+    result = Larger(v, result);
+  }
+  return result;
+}
+
+void CopyFinite(const double* __restrict src, double* __restrict dst, int n)
+{
+  for (int i = 0; i < n; ++i)
+  {
+    const double x = src[i];
+    dst[i] = std::fabs(x) <= kLargest ? x : 0.0;
+  }
+}
+
+double PairLevel(const double* __restrict l, const double* __restrict r, double* __restrict d, int n)
+{
+  const double largest = MeanSquares<true>(l, r, d, n);
+  for (int i = 0; i < n; ++i)
+  {
+    const double level = std::sqrt(d[i]);
+    d[i] = level <= kLargest ? level : 0.0;
+  }
+  return largest;
+}
+
+double MaxMeanSquare(const double* __restrict l, const double* __restrict r, int n)
+{
+  return MeanSquares<false>(l, r, nullptr, n);
+}
+
+double SmoothDetector(const double* d, double* level, int n, double coef, double state)
+{
+  // d + (y − d)·coef = coef·y + (d − coef·d): the part that does not depend on the previous
+  // level is computed ahead, so the recursion itself is one multiply-add per sample.
+  for (int i = 0; i < n; ++i)
+    level[i] = d[i] - coef * d[i];
+  double y = state;
+  for (int i = 0; i < n; ++i)
+  {
+    y = coef * y + level[i];
+    level[i] = y;
+  }
+  return y;
+}
+
+void Overshoot(const double* __restrict level, double* __restrict over, int n, double thresholdDb)
+{
+  for (int i = 0; i < n; ++i)
+  {
+    const double x = std::max(0.0, level[i]);
+    // The logarithm is taken of a safe stand-in where its result is not used.
+    const double db = vecmath::Log(x < kSilenceLevel ? 1.0 : x) * kDbPerNeper;
+    over[i] = (x < kSilenceLevel ? kSilenceDb : db) - thresholdDb;
+  }
+}
+
+void SmoothOvershoot(const double* over, double* smoothed, int n, GainComputerState& state,
+                     const GainComputerRate& rate)
+{
+  double s = state.smoothedOverDb;
+  double peak = state.overPeakDb;
+  double attack = state.attackCoef;
+  double release = state.releaseCoef;
+  const double fs = rate.sampleRate;
+
+  for (int i = 0; i < n; ++i)
+  {
+    const double o = over[i];
+    // The tracker only rises; while it does, the time constants follow the overshoot.
+    if (o > peak)
+    {
+      const double wholeDb = std::floor(std::fabs(o));
+      const int k = wholeDb < kAttackTableSize - 1 ? static_cast<int>(wholeDb) : kAttackTableSize - 1;
+      attack = rate.attackCoefByDb[k];
+      release = std::exp(-1.0 / (fs * std::max(0.001, o / 125.0)));
+      peak = o + (peak - o) * release;
+    }
+    const double c = std::max(0.0, o);
+    const double q = c > s ? attack : release;
+    s = c + (s - c) * q;
+    smoothed[i] = s;
+  }
+
+  state.smoothedOverDb = s;
+  state.overPeakDb = peak;
+  state.attackCoef = attack;
+  state.releaseCoef = release;
+}
+
+GainStats ApplyGain(double* __restrict smoothedToGain, double* __restrict l, double* __restrict r, int n,
+                    double ratio, bool softKnee, double outputGain)
+{
+  double* g = smoothedToGain;
+  if (softKnee)
+  {
+    for (int i = 0; i < n; ++i)
+    {
+      const double s = g[i];
+      const double kneeRatio = std::min(s, kKneeWidthDb) * (ratio - 1.0) / kKneeWidthDb + 1.0;
+      g[i] = vecmath::Exp((kneeRatio - 1.0) * s / kneeRatio * -kNeperPerDb);
+    }
+  }
+  else
+  {
+    const double perDb = (ratio - 1.0) / ratio * -kNeperPerDb;
+    for (int i = 0; i < n; ++i)
+      g[i] = vecmath::Exp(g[i] * perDb);
+  }
+  for (int i = 0; i < n; ++i)
+  {
+    l[i] = l[i] * g[i] * outputGain;
+    r[i] = r[i] * g[i] * outputGain;
+  }
+
+  GainStats stats;
+  stats.maxMeanSquare = MeanSquares<false>(l, r, nullptr, n);
+  Vec smallest = Splat(1.0);
+  int i = 0;
+  for (; i + kVecLanes <= n; i += kVecLanes)
+  {
+    const Vec v = Load(g + i);
+    smallest = v < smallest ? v : smallest;
+  }
+  stats.minGain = SmallestLane(smallest);
+  for (; i < n; ++i)
+    stats.minGain = Smaller(g[i], stats.minGain);
+  stats.lastGain = n > 0 ? g[n - 1] : 1.0;
+  return stats;
+}
+
+constexpr Kernels MakeKernels(const char* name)
+{
+  return Kernels{name,        &CopyFinite, &PairLevel,       &MaxMeanSquare,
+                 &SmoothDetector, &Overshoot, &SmoothOvershoot, &ApplyGain};
+}
+
+} // namespace
+} // namespace fenmoor::kernels

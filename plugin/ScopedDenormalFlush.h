@@ -1,0 +1,51 @@
+#pragma once
+// While alive, the calling thread's floating-point unit flushes denormal results to zero and
+// reads denormal inputs as zero; the previous mode comes back when it goes out of scope, also
+// when an exception passes. Costs two register moves; no system call.
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
+namespace fenmoor
+{
+
+class ScopedDenormalFlush
+{
+public:
+#if defined(__SSE__) || defined(__x86_64__)
+  /** MXCSR flush-to-zero (bit 15) and denormals-are-zero (bit 6). */
+  static constexpr unsigned kFlushBits = 0x8040;
+
+  ScopedDenormalFlush()
+  : mSaved(_mm_getcsr())
+  {
+    _mm_setcsr(mSaved | kFlushBits);
+  }
+  ~ScopedDenormalFlush() { _mm_setcsr(mSaved); }
+
+private:
+  unsigned mSaved;
+#elif defined(__aarch64__)
+  /** FPCR flush-to-zero (bit 24), which on AArch64 covers inputs and results. */
+  static constexpr unsigned long kFlushBits = 1ul << 24;
+
+  ScopedDenormalFlush()
+  {
+    asm volatile("mrs %0, fpcr" : "=r"(mSaved));
+    asm volatile("msr fpcr, %0" : : "r"(mSaved | kFlushBits));
+  }
+  ~ScopedDenormalFlush() { asm volatile("msr fpcr, %0" : : "r"(mSaved)); }
+
+private:
+  unsigned long mSaved = 0;
+#else
+  ScopedDenormalFlush() = default;
+#endif
+
+public:
+  ScopedDenormalFlush(const ScopedDenormalFlush&) = delete;
+  ScopedDenormalFlush& operator=(const ScopedDenormalFlush&) = delete;
+};
+
+} // namespace fenmoor
