@@ -65,8 +65,13 @@ inline v2d AllPass(v2d coef, v2d x, v2d x1, v2d y1)
 IirKernels SelectIirKernels(int sections1, int sections2)
 {
 #if FENMOOR_FMA_KERNELS
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("fma"))
+  // Asked once, thread-safely; the answer includes the operating system's support for the
+  // AVX register state that the FMA encoding needs.
+  static const bool hasFma = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("fma") != 0;
+  }();
+  if (hasFma)
     return fused::Find(sections1, sections2);
 #endif
   return baseline::Find(sections1, sections2);

@@ -22,7 +22,6 @@
 // Threading: construction allocates and designs the filters (set-up time). process() and
 // clear() allocate nothing, take no locks and make no system calls.
 
-#include <memory>
 #include <vector>
 
 namespace fenmoor

@@ -102,9 +102,9 @@ public:
     {
       mUpsamplers[c].reset();
       mDownsamplers[c].reset();
-      mUpsamplerInputs[c] = {};
-      mDownsamplerOutputs[c] = {};
-      mCarry[c] = {};
+      mUpsamplerInputs[c] = std::vector<double>();
+      mDownsamplerOutputs[c] = std::vector<double>();
+      mCarry[c] = std::vector<double>();
       mPending[c] = 0;
     }
     mLatency = 0;

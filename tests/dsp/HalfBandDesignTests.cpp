@@ -21,10 +21,14 @@ void PrintTo(const DesignCase& c, std::ostream* os)
   *os << "width " << c.transitionWidth << ", " << c.attenuationDb << " dB";
 }
 
-// Includes narrow bands where a truncated series for the elliptic nome used to cap the
-// all-pass design near 150 dB.
-const DesignCase kDesignCases[] = {
+// The all-pass cases include narrow bands where a truncated series for the elliptic nome
+// used to cap the design near 150 dB. The linear-phase filter for such bands would have
+// tens of thousands of taps, so its cases stop at 0.5 %.
+const DesignCase kIirCases[] = {
   {0.3, 60.0}, {0.1, 80.0}, {0.05, 120.0}, {0.01, 180.0}, {0.005, 180.0}, {0.001, 200.0}, {0.0001, 150.0},
+};
+const DesignCase kFirCases[] = {
+  {0.3, 60.0}, {0.1, 80.0}, {0.05, 120.0}, {0.01, 180.0}, {0.005, 180.0},
 };
 
 template <typename Filter>
@@ -46,11 +50,15 @@ void ExpectMeetsSpecification(const Filter& filter, const DesignCase& c)
   EXPECT_LE(worstStopDb, -c.attenuationDb);
 }
 
-class HalfBandDesign : public ::testing::TestWithParam<DesignCase>
+class IirHalfBandDesign : public ::testing::TestWithParam<DesignCase>
 {
 };
 
-TEST_P(HalfBandDesign, EllipticAllPassPairMeetsTheSpecification)
+class FirHalfBandDesign : public ::testing::TestWithParam<DesignCase>
+{
+};
+
+TEST_P(IirHalfBandDesign, EllipticAllPassPairMeetsTheSpecification)
 {
   const fenmoor::IirHalfBand filter = fenmoor::DesignIirHalfBand(GetParam().transitionWidth, GetParam().attenuationDb);
   ASSERT_EQ(filter.coefs.size() % 2, 0u);
@@ -62,10 +70,8 @@ TEST_P(HalfBandDesign, EllipticAllPassPairMeetsTheSpecification)
   ExpectMeetsSpecification(filter, GetParam());
 }
 
-TEST_P(HalfBandDesign, LinearPhaseFirMeetsTheSpecification)
+TEST_P(FirHalfBandDesign, KaiserHalfBandMeetsTheSpecification)
 {
-  if (GetParam().transitionWidth < 0.005)
-    GTEST_SKIP() << "tens of thousands of taps: not a setting anyone uses";
   const fenmoor::FirHalfBand filter = fenmoor::DesignFirHalfBand(GetParam().transitionWidth, GetParam().attenuationDb);
   const int centre = filter.Centre();
   ASSERT_EQ(filter.taps.size() % 4, 3u);
@@ -78,6 +84,7 @@ TEST_P(HalfBandDesign, LinearPhaseFirMeetsTheSpecification)
   ExpectMeetsSpecification(filter, GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, HalfBandDesign, ::testing::ValuesIn(kDesignCases));
+INSTANTIATE_TEST_SUITE_P(Settings, IirHalfBandDesign, ::testing::ValuesIn(kIirCases));
+INSTANTIATE_TEST_SUITE_P(Settings, FirHalfBandDesign, ::testing::ValuesIn(kFirCases));
 
 } // namespace
