@@ -13,6 +13,7 @@
 // the latency hand-over to OnIdle and the meter queues, which are single-producer
 // single-consumer.
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <memory>
@@ -110,7 +111,11 @@ public:
   double GetDetectorCoef() const { return detectorCoef.load(std::memory_order_relaxed); }
   double GetDetectorLevel() const { return detectorLevel; }
   double GetSmoothedOverDb() const { return smoothedOverDb; }
-  double GetAttackTime(int wholeDb) const { return attackTimeTable[static_cast<size_t>(wholeDb)]; }
+  /** Attack time in seconds for whole decibels of overshoot (clamped to 0 … 119). */
+  double GetAttackTime(int wholeDb) const
+  {
+    return attackTimeTable[static_cast<size_t>(std::clamp(wholeDb, 0, kernels::kAttackTableSize - 1))];
+  }
   /** The rate the sample loop runs at: the host rate, times the factor while oversampling. */
   double GetEffectiveSampleRate() const;
   bool IsOversamplingActive() const { return oversamplingActive; }

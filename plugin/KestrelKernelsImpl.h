@@ -169,9 +169,13 @@ void SmoothOvershoot(const double* over, double* smoothed, int n, GainComputerSt
       release = std::exp(-1.0 / (fs * std::max(0.001, o / 125.0)));
       peak = o + (peak - o) * release;
     }
+    // s := c + (s − c)·q with q the attack coefficient while c is above s, else the release
+    // one; written as q·s + (c − q·c) for both candidates, so that the recursion through s
+    // is one multiply-add and a select.
     const double c = std::max(0.0, o);
-    const double q = c > s ? attack : release;
-    s = c + (s - c) * q;
+    const double towardsAttack = attack * s + (c - attack * c);
+    const double towardsRelease = release * s + (c - release * c);
+    s = c > s ? towardsAttack : towardsRelease;
     smoothed[i] = s;
   }
 

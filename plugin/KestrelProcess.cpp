@@ -151,17 +151,20 @@ void Kestrel::ProcessOversampledBlock(iplug::sample** inputs, iplug::sample** ou
   k.copyFinite(io.l, upsamplerInputLeft.data(), n);
   k.copyFinite(io.r, upsamplerInputRight.data(), n);
 
-  // Upsample; without an upsampler a channel passes at the host rate.
+  // Upsample; without upsamplers both channels pass at the host rate.
   int factor = oversampler->GetFactor();
   double* upLeft = upsamplerInputLeft.data();
   double* upRight = upsamplerInputRight.data();
   int count4 = n;
-  if (HalfBandResampler* up = oversampler->GetUpsampler(0))
-    count4 = up->process(upsamplerInputLeft.data(), n, upLeft);
+  HalfBandResampler* up0 = oversampler->GetUpsampler(0);
+  HalfBandResampler* up1 = oversampler->GetUpsampler(1);
+  if (up0 && up1)
+  {
+    count4 = up0->process(upsamplerInputLeft.data(), n, upLeft);
+    up1->process(upsamplerInputRight.data(), n, upRight); // the same count as the left
+  }
   else
     factor = 1;
-  if (HalfBandResampler* up = oversampler->GetUpsampler(1))
-    up->process(upsamplerInputRight.data(), n, upRight);
   count4 = std::clamp(count4, 0, static_cast<int>(oversampledLeft.size()));
 
   Copy(upLeft, oversampledLeft.data(), count4);
