@@ -230,11 +230,8 @@ void Kestrel::InitResamplers()
   {
     if (mayAllocate)
     {
-      if (oversampler->GetQuality() != quality)
-      {
-        oversampler->SetQuality(quality);
-        oversampler->BuildResamplers();
-      }
+      // Reset builds the resamplers afresh, with the new quality when it changed.
+      oversampler->SetQuality(quality);
       oversampler->Reset(sampleRate, maxBlock);
     }
     else

@@ -548,18 +548,24 @@ TEST(RealTimeSafety, ProcessingAllocatesNothing)
   EXPECT_EQ(allocations.count(), 0);
 }
 
-TEST(RealTimeSafety, FlushesDenormalsOnlyWhileProcessing)
+TEST(RealTimeSafety, FlushesDenormalsWhileProcessingOnly)
 {
-#if defined(__x86_64__)
   EngineRig rig;
   rig.Activate(kRate);
+  const double denormal = std::numeric_limits<double>::denorm_min() * 1000.0;
+  std::fill(rig.in[0].begin(), rig.in[0].end(), denormal);
+  std::fill(rig.in[1].begin(), rig.in[1].end(), 0.25);
+#if defined(__x86_64__)
   const unsigned before = _mm_getcsr();
-  rig.Process(64);
-  EXPECT_EQ(_mm_getcsr(), before);
-  EXPECT_EQ(before & 0x8040u, 0u);
-#else
-  GTEST_SKIP() << "x86-64 only";
 #endif
+  rig.Process(64);
+  EXPECT_EQ(rig.out[0][10], 0.0) << "denormal input reads as zero";
+  EXPECT_EQ(rig.out[1][10], 0.25);
+#if defined(__x86_64__)
+  EXPECT_EQ(_mm_getcsr(), before) << "the caller's mode comes back";
+#endif
+  volatile double tiny = denormal;
+  EXPECT_NE(tiny * 1.0, 0.0) << "outside the block denormals are kept";
 }
 
 TEST(RealTimeSafety, BlocksBeforeTheFirstResetAreSilent)
