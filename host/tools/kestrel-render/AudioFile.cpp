@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <string_view>
 
 namespace krender
@@ -111,13 +114,24 @@ InputFile::InputFile(const std::string& path, const char* role) : path_(path), r
 {
   if (const std::string problem = InputProblem(path); !problem.empty())
     throw Error(ExitCode::Input, "cannot read " + role_ + " " + path + ": " + problem);
+  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0)
+    throw Error(ExitCode::Input, "cannot read " + role_ + " " + path + ": " + std::strerror(errno));
+  io_ = std::make_unique<BufferedFile>(fd_);
   SF_INFO info{};
-  file_ = sf_open(path.c_str(), SFM_READ, &info);
+  file_ = sf_open_virtual(BufferedFile::VirtualIo(), SFM_READ, &info, io_.get());
   if (!file_)
-    throw Error(ExitCode::Input, "cannot read " + role_ + " " + path + ": " + sf_strerror(nullptr));
+  {
+    const std::string why = sf_strerror(nullptr);
+    io_.reset();
+    close(fd_);
+    throw Error(ExitCode::Input, "cannot read " + role_ + " " + path + ": " + why);
+  }
   if (info.channels < 1 || info.samplerate < 1)
   {
     sf_close(file_);
+    io_.reset();
+    close(fd_);
     throw Error(ExitCode::Input, "cannot read " + role_ + " " + path + ": no audio channels");
   }
   format_ = {info.samplerate, info.channels, info.format};
@@ -128,6 +142,9 @@ InputFile::~InputFile()
 {
   if (file_)
     sf_close(file_);
+  io_.reset();
+  if (fd_ >= 0)
+    close(fd_);
 }
 
 size_t InputFile::fill(std::vector<float>& chunk)
@@ -191,10 +208,10 @@ OutputFile::OutputFile(const std::string& path, const AudioFormat& format) : cha
   info.samplerate = format.sampleRate;
   info.channels = format.channels;
   info.format = format.format;
-  file_ = sf_open_fd(temp_->fd(), SFM_WRITE, &info, SF_TRUE);
+  io_ = std::make_unique<BufferedFile>(temp_->fd());
+  file_ = sf_open_virtual(BufferedFile::VirtualIo(), SFM_WRITE, &info, io_.get());
   if (!file_)
     throw Error(ExitCode::Failure, "cannot write " + path + ": " + sf_strerror(nullptr));
-  temp_->release(); // libsndfile closes the descriptor now
   // Floating-point samples beyond full scale are clipped, not wrapped, in integer files.
   sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 }
@@ -203,6 +220,7 @@ OutputFile::~OutputFile()
 {
   if (file_)
     sf_close(file_);
+  io_.reset();
 }
 
 template <class T>
@@ -257,6 +275,8 @@ void OutputFile::commit()
   file_ = nullptr;
   if (status != 0)
     throw Error(ExitCode::Failure, "cannot write " + temp_->destination() + ": " + sf_error_number(status));
+  if (!io_->flush())
+    throw Error(ExitCode::Failure, "cannot write " + temp_->destination() + ": " + std::strerror(errno));
   temp_->commit();
 }
 

@@ -4,6 +4,7 @@
 // buffer a few thousand frames, so the caller may move any number of frames per call
 // without paying a system call each time.
 
+#include "BufferedFile.h"
 #include "FileUtil.h"
 
 #include <cstddef>
@@ -51,6 +52,8 @@ private:
 
   std::string path_;
   std::string role_;
+  int fd_ = -1;
+  std::unique_ptr<BufferedFile> io_;
   SNDFILE* file_ = nullptr;
   AudioFormat format_;
   int64_t frames_ = 0;
@@ -81,6 +84,7 @@ private:
   void flush();
 
   std::unique_ptr<TempFile> temp_;
+  std::unique_ptr<BufferedFile> io_;
   SNDFILE* file_ = nullptr;
   int channels_ = 0;
   std::vector<float> chunk32_;

@@ -5,6 +5,7 @@
 #include "Text.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -197,10 +198,22 @@ void Legend(cairo_t* cr, double x, double y, Rgb colour, const std::string& labe
   Text(cr, x + 24, y, label, 12);
 }
 
+// Cairo's toy text keeps fonts and fontconfig patterns in process-wide caches; the
+// tool draws one picture, so it hands everything back afterwards.
+struct FontCacheRelease
+{
+  ~FontCacheRelease()
+  {
+    cairo_debug_reset_static_data();
+    FcFini();
+  }
+};
+
 } // namespace
 
 void DrawPlot(const std::string& path, const PlotData& data)
 {
+  const FontCacheRelease release; // runs after the surface and context below are gone
   Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight), cairo_surface_destroy);
   Context context(cairo_create(surface.get()), cairo_destroy);
   cairo_t* cr = context.get();

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -22,7 +23,7 @@ namespace
 
 using Clock = std::chrono::steady_clock;
 
-constexpr size_t kChunkTargetFrames = 16384;
+constexpr size_t kChunkTargetFrames = 65536;
 constexpr size_t kChunkCount = 4;
 
 // Planar audio of one stretch of the render.
@@ -286,6 +287,43 @@ void RunProcess(PluginSession& session, const RenderJob& job, Pipeline<T>& pipel
   }
 }
 
+// The main thread's duties while the render runs: the plug-in's request_callback and
+// its timers, each at its own period, checked every tick.
+constexpr auto kMainThreadTick = std::chrono::milliseconds(5);
+
+class MainThreadService
+{
+public:
+  explicit MainThreadService(PluginSession& session)
+  : session_(session), plugin_(session.plugin().raw()), timers_(session.plugin().timerSupport())
+  {
+  }
+
+  void run()
+  {
+    session_.host().RunMainThreadCallbacks(plugin_);
+    if (!timers_ || !timers_->on_timer)
+      return;
+    const auto now = Clock::now();
+    for (const auto& [id, periodMs] : session_.host().timers())
+    {
+      const auto period = std::chrono::milliseconds(std::max<uint32_t>(periodMs, 1));
+      auto [due, added] = due_.try_emplace(id, now + period);
+      if (!added && now >= due->second)
+      {
+        timers_->on_timer(plugin_, id);
+        due->second = now + period;
+      }
+    }
+  }
+
+private:
+  PluginSession& session_;
+  const clap_plugin_t* plugin_;
+  const clap_plugin_timer_support_t* timers_;
+  std::map<clap_id, Clock::time_point> due_;
+};
+
 template <class T>
 RenderStats RenderWith(PluginSession& session, const RenderJob& job)
 {
@@ -294,6 +332,13 @@ RenderStats RenderWith(PluginSession& session, const RenderJob& job)
   RenderStats stats;
   std::atomic<uint64_t> position{0};
   std::atomic<int> running{2};
+  std::mutex finishedMutex;
+  std::condition_variable finished;
+  auto finish = [&] {
+    running.fetch_sub(1);
+    std::lock_guard lock(finishedMutex);
+    finished.notify_all();
+  };
 
   std::thread fileIo([&] {
     try
@@ -304,7 +349,7 @@ RenderStats RenderWith(PluginSession& session, const RenderJob& job)
     {
       pipeline.fail(std::current_exception());
     }
-    running.fetch_sub(1);
+    finish();
   });
   std::thread audio([&] {
     try
@@ -315,15 +360,19 @@ RenderStats RenderWith(PluginSession& session, const RenderJob& job)
     {
       pipeline.fail(std::current_exception());
     }
-    running.fetch_sub(1);
+    finish();
   });
 
-  // This thread stays the main thread: it serves the plug-in's timers and callbacks.
-  const clap_plugin_t* raw = session.plugin().raw();
+  // This thread stays the main thread: it serves the plug-in's callbacks and timers.
+  MainThreadService service(session);
   auto lastProgress = Clock::now();
   while (running.load() > 0)
   {
-    session.host().PumpFor(raw, std::chrono::milliseconds(10));
+    {
+      std::unique_lock lock(finishedMutex);
+      finished.wait_for(lock, kMainThreadTick, [&] { return running.load() == 0; });
+    }
+    service.run();
     if (job.progress && Clock::now() - lastProgress >= std::chrono::milliseconds(50))
     {
       job.progress(position.load(std::memory_order_relaxed));
@@ -332,7 +381,7 @@ RenderStats RenderWith(PluginSession& session, const RenderJob& job)
   }
   audio.join();
   fileIo.join();
-  session.host().RunMainThreadCallbacks(raw);
+  service.run();
 
   if (pipeline.failure)
     std::rethrow_exception(pipeline.failure);
