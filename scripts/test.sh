@@ -8,6 +8,20 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 JOBS=$(nproc)
+PASSED=0
+# Runs ctest, echoing its output, and adds its count to the total (ctest fails the script
+# on any failure, so only passes are counted).
+run_ctest() {
+  local log
+  log=$(mktemp)
+  ctest "$@" --output-on-failure 2>&1 | tee "$log"
+  local n
+  n=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -n 1)
+  PASSED=$((PASSED + ${n:-0}))
+  rm -f "$log"
+}
+summary() { echo "total: $PASSED passed, 0 failed"; }
+
 configure_build() {
   local dir=$1; shift
   cmake -S . -B "$dir" -DKESTREL_WERROR=ON "$@" >/dev/null
@@ -16,21 +30,25 @@ configure_build() {
 
 echo "== Release =="
 configure_build build/release -DCMAKE_BUILD_TYPE=Release
-ctest --test-dir build/release -j "$JOBS" --output-on-failure
-[ "${1:-}" = "--quick" ] && exit 0
+run_ctest --test-dir build/release -j "$JOBS"
+if [ "${1:-}" = "--quick" ]; then
+  summary
+  exit 0
+fi
 
 echo "== ASan+UBSan =="
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 configure_build build/asan -DCMAKE_BUILD_TYPE=Debug -DKESTREL_SANITIZE=address -DKESTREL_BUILD_BENCH=OFF
-ctest --test-dir build/asan -j "$JOBS" --output-on-failure
+run_ctest --test-dir build/asan -j "$JOBS"
 
 echo "== TSan (queues, timers, main-thread callbacks) =="
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 cmake -S . -B build/tsan -DKESTREL_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_SANITIZE=thread \
   -DKESTREL_BUILD_BENCH=OFF >/dev/null
 cmake --build build/tsan -j "$JOBS" --target framework_tests adapter_tests
-ctest --test-dir build/tsan -j "$JOBS" --output-on-failure -R '(SpscQueue|MidiQueue|Timer|IdleTick|HostTraffic|AdapterProcess|AdapterLifecycle)'
+run_ctest --test-dir build/tsan -j "$JOBS" -R '(SpscQueue|MidiQueue|Timer|IdleTick|HostTraffic|AdapterProcess|AdapterLifecycle)'
 
 echo "== Fuzz =="
 scripts/fuzz.sh "${KESTREL_FUZZ_SECONDS:-20}"
+summary
