@@ -106,6 +106,50 @@ std::string SubtypeName(int format)
   return "encoding " + std::to_string(format & SF_FORMAT_SUBMASK);
 }
 
+// Frames [offset, offset + n) of planar channels to and from interleaved samples; mono
+// and stereo get loops the compiler can vectorise.
+template <class T>
+void Deinterleave(const T* src, size_t nch, T* const* channels, size_t offset, size_t n)
+{
+  if (nch == 1)
+    std::copy_n(src, n, channels[0] + offset);
+  else if (nch == 2)
+  {
+    T* left = channels[0] + offset;
+    T* right = channels[1] + offset;
+    for (size_t i = 0; i < n; ++i)
+    {
+      left[i] = src[2 * i];
+      right[i] = src[2 * i + 1];
+    }
+  }
+  else
+    for (size_t c = 0; c < nch; ++c)
+      for (size_t i = 0; i < n; ++i)
+        channels[c][offset + i] = src[i * nch + c];
+}
+
+template <class T>
+void Interleave(const T* const* channels, size_t offset, size_t n, T* dst, size_t nch)
+{
+  if (nch == 1)
+    std::copy_n(channels[0] + offset, n, dst);
+  else if (nch == 2)
+  {
+    const T* left = channels[0] + offset;
+    const T* right = channels[1] + offset;
+    for (size_t i = 0; i < n; ++i)
+    {
+      dst[2 * i] = left[i];
+      dst[2 * i + 1] = right[i];
+    }
+  }
+  else
+    for (size_t c = 0; c < nch; ++c)
+      for (size_t i = 0; i < n; ++i)
+        dst[i * nch + c] = channels[c][offset + i];
+}
+
 } // namespace
 
 // --- input ---------------------------------------------------------------------
@@ -176,13 +220,7 @@ size_t InputFile::readPlanar(T* const* channels, size_t count, std::vector<T>& c
         break;
     }
     const size_t n = std::min(count - done, chunkFrames_ - chunkPos_);
-    const T* src = chunk.data() + chunkPos_ * nch;
-    for (size_t c = 0; c < nch; ++c)
-    {
-      T* dst = channels[c] + done;
-      for (size_t i = 0; i < n; ++i)
-        dst[i] = src[i * nch + c];
-    }
+    Deinterleave(chunk.data() + chunkPos_ * nch, nch, channels, done, n);
     chunkPos_ += n;
     done += n;
   }
@@ -232,13 +270,7 @@ void OutputFile::writePlanar(const T* const* channels, size_t count, std::vector
   while (done < count)
   {
     const size_t n = std::min(count - done, kChunkFrames - chunkFrames_);
-    T* dst = chunk.data() + chunkFrames_ * nch;
-    for (size_t c = 0; c < nch; ++c)
-    {
-      const T* src = channels[c] + done;
-      for (size_t i = 0; i < n; ++i)
-        dst[i * nch + c] = src[i];
-    }
+    Interleave(channels, done, n, chunk.data() + chunkFrames_ * nch, nch);
     chunkFrames_ += n;
     done += n;
     if (chunkFrames_ == kChunkFrames)
