@@ -4,26 +4,10 @@
 #include <clap/clap.h>
 
 #include "IPlugCLAP.h"
+#include "MinimalHost.h"
 
 namespace kestrel_fuzz
 {
-
-inline const char* const kFeatures[] = {nullptr};
-inline const clap_plugin_descriptor_t kDescriptor = {
-  CLAP_VERSION, "audio.fenmoor.kestrel", "Kestrel", "Fenmoor Audio", "", "", "", "4.1.2", "", kFeatures};
-
-inline const clap_host_t kHost = {
-  CLAP_VERSION,
-  nullptr,
-  "fuzz",
-  "",
-  "",
-  "1.0.0",
-  [](const clap_host_t*, const char*) -> const void* { return nullptr; },
-  [](const clap_host_t*) {},
-  [](const clap_host_t*) {},
-  [](const clap_host_t*) {},
-};
 
 constexpr uint32_t kMaxFrames = 1024;
 
@@ -31,7 +15,8 @@ constexpr uint32_t kMaxFrames = 1024;
 inline const clap_plugin_t* Instance()
 {
   static const clap_plugin_t* plugin = [] {
-    iplug::Plugin* plug = iplug::MakePlug(iplug::InstanceInfo{&kDescriptor, &kHost, false});
+    using namespace kestrel::test;
+    iplug::Plugin* plug = iplug::MakePlug(iplug::InstanceInfo{&kKestrelTestDescriptor, MinimalHost(), false});
     const clap_plugin_t* p = plug->clapPlugin();
     p->init(p);
     p->activate(p, 48000.0, 1, kMaxFrames);

@@ -15,29 +15,10 @@
 #include <vector>
 
 #include "Kestrel.h"
+#include "MinimalHost.h"
 
 namespace kestrel::test
 {
-
-inline const clap_plugin_descriptor_t kKestrelTestDescriptor = {
-  CLAP_VERSION, "audio.fenmoor.kestrel", "Kestrel", "Fenmoor Audio", "", "", "", "4.1.2", "", nullptr};
-
-inline const clap_host_t* MinimalHost()
-{
-  static const clap_host_t host = {
-    CLAP_VERSION,
-    nullptr,
-    "Engine Test Host",
-    "Tests",
-    "",
-    "1.0.0",
-    [](const clap_host_t*, const char*) -> const void* { return nullptr; },
-    [](const clap_host_t*) {},
-    [](const clap_host_t*) {},
-    [](const clap_host_t*) {},
-  };
-  return &host;
-}
 
 /** Kestrel that records editor messages and latency reports. */
 class RecordingKestrel : public fenmoor::Kestrel
