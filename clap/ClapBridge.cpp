@@ -230,8 +230,9 @@ bool ClapBridge::clapStartProcessing(const clap_plugin_t* plugin)
     }
     if (self.mIsProcessing)
       return true;
-    self.mIsProcessing = self.startProcessing();
-    return self.mIsProcessing;
+    const bool started = self.startProcessing();
+    self.mIsProcessing = started;
+    return started;
   });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Turns CLAP's function tables into virtual member functions of the plug-in object.
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -45,8 +46,9 @@ public:
   bool wasInitialized() const { return mWasInitialized; }
   bool isActive() const { return mIsActive; }
   bool isBeingActivated() const { return mIsBeingActivated; }
-  bool isProcessing() const { return mIsProcessing; }
-  bool isBeingDestroyed() const { return mIsBeingDestroyed; }
+  /** Read from the main thread (editor gestures) while the audio thread sets it. */
+  bool isProcessing() const { return mIsProcessing.load(std::memory_order_acquire); }
+  bool isBeingDestroyed() const { return mIsBeingDestroyed.load(std::memory_order_acquire); }
   double sampleRate() const { return mSampleRate; }
   bool isGuiCreated() const { return mIsGuiCreated; }
 
@@ -177,8 +179,8 @@ private:
   bool mWasInitialized = false;
   bool mIsActive = false;
   bool mIsBeingActivated = false;
-  bool mIsProcessing = false;
-  bool mIsBeingDestroyed = false;
+  std::atomic<bool> mIsProcessing{false};
+  std::atomic<bool> mIsBeingDestroyed{false};
   double mSampleRate = 0.0;
 
   std::mutex mCallbackMutex;

@@ -65,7 +65,8 @@ public:
 
   void OnParamChange(int paramIdx, iplug::EParamSource source, int sampleOffset) override
   {
-    paramChanges.push_back({paramIdx, source, sampleOffset});
+    if (recordParamChanges)
+      paramChanges.push_back({paramIdx, source, sampleOffset});
   }
 
   void OnIdle() override { ++idleTicks; }
@@ -78,6 +79,7 @@ public:
   };
 
   bool throwInProcess = false;
+  bool recordParamChanges = true; // off when two threads change parameters at once
   double gain = 1.0;
   int blocks = 0;
   int lastFrames = -1;
