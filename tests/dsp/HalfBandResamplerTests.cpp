@@ -4,7 +4,7 @@
 #include "AllocationCounter.h"
 #include "HalfBandResampler.h"
 #include "Oversampler.h"
-#include "SpectrumTools.h"
+#include "FftTools.h"
 
 #include <gtest/gtest.h>
 
