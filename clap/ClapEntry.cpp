@@ -70,13 +70,20 @@ bool clap_init(const char* path)
 
 void clap_deinit()
 {
-  std::lock_guard<std::mutex> lock(gClapEntryMutex);
-  if (gClapEntryInitCount == 0)
-    return;
-  if (--gClapEntryInitCount == 0)
+  try
   {
-    gPluginPath.clear();
-    gPluginDesc.reset();
+    std::lock_guard<std::mutex> lock(gClapEntryMutex);
+    if (gClapEntryInitCount == 0)
+      return;
+    if (--gClapEntryInitCount == 0)
+    {
+      gPluginPath.clear();
+      gPluginDesc.reset();
+    }
+  }
+  catch (...)
+  {
+    // Nothing may escape into the host.
   }
 }
 
@@ -84,10 +91,17 @@ uint32_t clap_get_plugin_count(const clap_plugin_factory_t*) { return 1; }
 
 const clap_plugin_descriptor_t* clap_get_plugin_descriptor(const clap_plugin_factory_t*, uint32_t index)
 {
-  std::lock_guard<std::mutex> lock(gClapEntryMutex);
-  if (gClapEntryInitCount == 0 || index != 0)
+  try
+  {
+    std::lock_guard<std::mutex> lock(gClapEntryMutex);
+    if (gClapEntryInitCount == 0 || index != 0)
+      return nullptr;
+    return gPluginDesc.get();
+  }
+  catch (...)
+  {
     return nullptr;
-  return gPluginDesc.get();
+  }
 }
 
 const clap_plugin_t* clap_create_plugin(const clap_plugin_factory_t*, const clap_host_t* host, const char* pluginId)
@@ -116,9 +130,16 @@ const void* clap_get_factory(const char* factoryId)
 {
   if (!factoryId)
     return nullptr;
-  std::lock_guard<std::mutex> lock(gClapEntryMutex);
-  if (gClapEntryInitCount == 0)
+  try
+  {
+    std::lock_guard<std::mutex> lock(gClapEntryMutex);
+    if (gClapEntryInitCount == 0)
+      return nullptr;
+  }
+  catch (...)
+  {
     return nullptr;
+  }
   if (std::strcmp(factoryId, CLAP_PLUGIN_FACTORY_ID) == 0)
     return &clap_factory;
   if (std::strcmp(factoryId, CLAP_PRESET_DISCOVERY_FACTORY_ID) == 0 ||
