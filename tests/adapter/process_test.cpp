@@ -250,6 +250,75 @@ TEST_F(AdapterProcess, MalformedEventsAreSkipped)
   EXPECT_EQ(block.process(*plugin), CLAP_PROCESS_CONTINUE_IF_NOT_QUIET);
 }
 
+// Each handled type one byte short of its struct, or in a foreign space: none takes effect.
+// Note and MIDI events pass through to the host's output list when they are handled.
+TEST_F(AdapterProcess, EveryEventTypeOneByteShortIsSkipped)
+{
+  struct Case
+  {
+    uint16_t type;
+    uint32_t fullSize;
+  };
+  const Case cases[] = {{CLAP_EVENT_NOTE_ON, sizeof(clap_event_note_t)},
+                        {CLAP_EVENT_NOTE_OFF, sizeof(clap_event_note_t)},
+                        {CLAP_EVENT_PARAM_VALUE, sizeof(clap_event_param_value_t)},
+                        {CLAP_EVENT_MIDI, sizeof(clap_event_midi_t)},
+                        {CLAP_EVENT_MIDI_SYSEX, sizeof(clap_event_midi_sysex_t)}};
+  const uint8_t sysexBytes[4] = {0xF0, 1, 2, 0xF7};
+
+  for (const Case& c : cases)
+  {
+    for (int variant = 0; variant < 3; ++variant)
+    {
+      // 0: one byte short; 1: foreign space; 2: well formed (the control case).
+      union
+      {
+        clap_event_note_t note;
+        clap_event_param_value_t param;
+        clap_event_midi_t midi;
+        clap_event_midi_sysex_t sysex;
+      } event{};
+      event.param.header = {variant == 0 ? c.fullSize - 1 : c.fullSize, 0,
+                            static_cast<uint16_t>(variant == 1 ? 3 : CLAP_CORE_EVENT_SPACE_ID), c.type, 0};
+      if (c.type == CLAP_EVENT_PARAM_VALUE)
+      {
+        event.param.param_id = 0;
+        event.param.value = 0.5;
+      }
+      else if (c.type == CLAP_EVENT_MIDI)
+      {
+        event.midi.data[0] = 0xB0;
+        event.midi.data[1] = 1;
+        event.midi.data[2] = 2;
+      }
+      else if (c.type == CLAP_EVENT_MIDI_SYSEX)
+      {
+        event.sysex.buffer = sysexBytes;
+        event.sysex.size = sizeof(sysexBytes);
+      }
+      else
+      {
+        event.note.key = 60;
+        event.note.velocity = 1.0;
+      }
+
+      test->GetParam(0)->Set(0.0);
+      khost::ProcessBlock block({2}, {2}, 64);
+      block.inputEvents().raw(event);
+      block.process(*plugin);
+      const bool handled = variant == 2;
+      if (c.type == CLAP_EVENT_PARAM_VALUE)
+      {
+        EXPECT_EQ(test->paramsAtBlock[0], handled ? -30.0 : 0.0) << variant;
+      }
+      else if (c.type != CLAP_EVENT_MIDI_SYSEX)
+      {
+        EXPECT_EQ(block.outputEvents().size(), handled ? 1u : 0u) << c.type << " variant " << variant;
+      }
+    }
+  }
+}
+
 TEST_F(AdapterProcess, EventCountIsAskedAgainEveryStep)
 {
   khost::ProcessBlock block({2}, {2}, 64);
