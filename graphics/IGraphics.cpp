@@ -521,6 +521,20 @@ void IGraphics::ClearCapture(bool endGestures)
       EndGestures(entry.second.control);
 }
 
+void IGraphics::ReleaseTouch(ITouchID touchId)
+{
+  // The control's handler may have released the capture itself (which ended the gesture).
+  const auto it = mCapturedMap.find(touchId);
+  if (it == mCapturedMap.end())
+    return;
+  if (it->second.gestureOpen)
+  {
+    it->second.gestureOpen = false;
+    EndGestures(it->second.control);
+  }
+  mCapturedMap.erase(touchId);
+}
+
 void IGraphics::ReleaseMouseCapture()
 {
   ClearCapture(true);
@@ -632,17 +646,7 @@ void IGraphics::OnMouseUp(const std::vector<IMouseInfo>& points)
         continue;
 
       pControl->OnMouseUp(point.x, point.y, point.ms);
-
-      // The handler may have released the capture itself (which ended the gesture).
-      const auto it = mCapturedMap.find(point.ms.touchID);
-      if (it == mCapturedMap.end())
-        continue;
-      if (it->second.gestureOpen)
-      {
-        it->second.gestureOpen = false;
-        EndGestures(it->second.control);
-      }
-      mCapturedMap.erase(point.ms.touchID);
+      ReleaseTouch(point.ms.touchID);
     }
   }
 
@@ -694,15 +698,7 @@ void IGraphics::OnTouchCancelled(const std::vector<IMouseInfo>& points)
     if (!pControl)
       continue;
     pControl->OnTouchCancelled(point.x, point.y, point.ms);
-    const auto it = mCapturedMap.find(point.ms.touchID);
-    if (it == mCapturedMap.end())
-      continue;
-    if (it->second.gestureOpen)
-    {
-      it->second.gestureOpen = false;
-      EndGestures(it->second.control);
-    }
-    mCapturedMap.erase(point.ms.touchID);
+    ReleaseTouch(point.ms.touchID);
   }
 }
 

@@ -441,6 +441,8 @@ private:
   bool UpdateMouseOver(float x, float y, const IMouseMod& mod);
   /** The control of the captured map for touchId, or null. */
   IControl* CapturedControl(ITouchID touchId) const;
+  /** Ends the touch's capture, and the host gestures it began, if it is still held. */
+  void ReleaseTouch(ITouchID touchId);
 
   std::vector<std::unique_ptr<IControl>> mControls;
   std::unordered_map<int, IControl*> mCtrlTags;

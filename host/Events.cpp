@@ -174,10 +174,10 @@ InputEvents& InputEvents::gestureEnd(clap_id id, uint32_t time)
   return raw(e);
 }
 
-InputEvents& InputEvents::noteOn(int16_t key, double velocity, uint32_t time, int16_t channel, int16_t port,
-                                 int32_t noteId)
+InputEvents& InputEvents::note(uint16_t type, int16_t key, double velocity, uint32_t time, int16_t channel,
+                               int16_t port, int32_t noteId)
 {
-  auto e = make<clap_event_note_t>(CLAP_EVENT_NOTE_ON, time);
+  auto e = make<clap_event_note_t>(type, time);
   e.note_id = noteId;
   e.port_index = port;
   e.channel = channel;
@@ -186,16 +186,16 @@ InputEvents& InputEvents::noteOn(int16_t key, double velocity, uint32_t time, in
   return raw(e);
 }
 
+InputEvents& InputEvents::noteOn(int16_t key, double velocity, uint32_t time, int16_t channel, int16_t port,
+                                 int32_t noteId)
+{
+  return note(CLAP_EVENT_NOTE_ON, key, velocity, time, channel, port, noteId);
+}
+
 InputEvents& InputEvents::noteOff(int16_t key, double velocity, uint32_t time, int16_t channel, int16_t port,
                                   int32_t noteId)
 {
-  auto e = make<clap_event_note_t>(CLAP_EVENT_NOTE_OFF, time);
-  e.note_id = noteId;
-  e.port_index = port;
-  e.channel = channel;
-  e.key = key;
-  e.velocity = velocity;
-  return raw(e);
+  return note(CLAP_EVENT_NOTE_OFF, key, velocity, time, channel, port, noteId);
 }
 
 InputEvents& InputEvents::midi(uint8_t status, uint8_t data1, uint8_t data2, uint32_t time, uint16_t port)

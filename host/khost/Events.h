@@ -102,6 +102,8 @@ private:
 
   template <class Event>
   Event make(uint16_t type, uint32_t time);
+  InputEvents& note(uint16_t type, int16_t key, double velocity, uint32_t time, int16_t channel, int16_t port,
+                    int32_t noteId);
 
   clap_input_events_t list_{};
   // Each event in 8-byte words, so that its doubles and pointers are aligned;
