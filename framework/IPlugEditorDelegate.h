@@ -6,6 +6,7 @@
 //
 // Everything here runs on the main (user-interface) thread unless a comment says otherwise.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "IPlugConstants.h"
 #include "IPlugMidi.h"
 #include "IPlugParameter.h"
+#include "IPlugTimer.h"
 
 namespace iplug
 {
@@ -146,6 +148,27 @@ public:
   }
   virtual void DeferMidiMsg(const IMidiMsg& msg) { (void)msg; }
   virtual void DeferSysexMsg(const ISysEx& msg) { (void)msg; }
+
+  // ---------------------------------------------------------------------------------
+  // Main-thread services for the editor's window (the plug-in format provides them)
+
+  /** A repeating timer whose function runs on the main thread (the window's frame ticks);
+   *  null when the plug-in cannot make one. */
+  virtual std::unique_ptr<Timer> CreateEditorTimer(Timer::ITimerFunction func, int intervalMs)
+  {
+    (void)func;
+    (void)intervalMs;
+    return nullptr;
+  }
+  /** Calls onReadable on the main thread whenever fd is readable, until UnwatchEditorFd.
+   *  False when the host cannot watch descriptors: the editor then polls from its timer. */
+  virtual bool WatchEditorFd(int fd, std::function<void()> onReadable)
+  {
+    (void)fd;
+    (void)onReadable;
+    return false;
+  }
+  virtual void UnwatchEditorFd(int fd) { (void)fd; }
 
   // ---------------------------------------------------------------------------------
   // Editor size
