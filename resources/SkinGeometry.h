@@ -1,6 +1,6 @@
 // Kestrel's editor skin: sizes and positions shared by the skin generator and its tests.
-// Everything is in editor units (pixels at scale 1.0). The positions are those of the
-// control table of Part 5.1; the frame sizes are the skin's own choice, made so that the
+// Everything is in editor units (pixels at scale 1.0). The positions are those at which the
+// editor's layout attaches its controls; the frame sizes are the skin's own, made so that the
 // controls and their printed labels sit in the 650 x 250 panel without touching.
 #pragma once
 
@@ -49,7 +49,7 @@ inline constexpr Rect kSwitch = {561, 71, kSwitchW, kSwitchH};
 inline constexpr Rect kVersionArea = {600, 5, 40, 13};  // "4.1.2", right edge at x 640
 inline constexpr Rect kCornerArea = {610, 210, 40, 40};
 
-// Knob rotation (Part 5.2): value 0 -> -144 deg, value 1 -> +144 deg, clockwise from up.
+// Knob rotation: value 0 -> -144 deg, value 1 -> +144 deg, clockwise from up.
 inline constexpr double kKnobMinDeg = -144.0, kKnobMaxDeg = 144.0;
 constexpr double knobAngleDeg(double normalised) {
   return kKnobMinDeg + (kKnobMaxDeg - kKnobMinDeg) * normalised;
@@ -71,7 +71,7 @@ constexpr double needleAngleDeg(double position) {
 }
 constexpr double needlePosition(int frame1Based) { return (frame1Based - 1) / double(kMeterFrames - 1); }
 
-// Meter maps of Part 5.1: map A (level) -50 dB -> 0, +10 dB -> 1; map B (gain) -15 dB -> 0, 0 dB -> 1.
+// The editor's meter maps: map A (level) -50 dB -> 0, +10 dB -> 1; map B (gain) -15 dB -> 0, 0 dB -> 1.
 constexpr double levelPosition(double db) { return (db + 50.0) / 60.0; }
 constexpr double gainPosition(double db) { return (db + 15.0) / 15.0; }
 

@@ -95,48 +95,69 @@ void drawLamp(cairo_t* cr, bool on) {
 }
 
 void drawSwitch(cairo_t* cr, bool gainReduction) {
-  // Bat-handle toggle: up = OUTPUT (frame 1), down = GAIN RED. (frame 2).
+  // Bat-handle toggle seen from the front: up = OUTPUT (frame 1), down = GAIN RED. (frame 2).
   const double cx = kSwitchW / 2.0, cy = kSwitchH / 2.0;
   const double dir = gainReduction ? 1.0 : -1.0;
-  const double tipY = cy + dir * 9.0;
-  // Nut.
-  softShadowCircle(cr, cx + 1.0, cy + 1.5, 7.0, 2.0, 0.4);
-  cairo_arc(cr, cx, cy, 7.0, 0, 2 * M_PI);
-  cairo_pattern_t* nut = cairo_pattern_create_linear(cx - 7, cy - 7, cx + 7, cy + 7);
-  addStop(nut, 0.0, rgb(236, 232, 224));
-  addStop(nut, 1.0, rgb(132, 126, 118));
+  const double ballY = cy + dir * 9.0;
+  // Washer with its shadow, then a hexagonal nut, both lit from the top-left.
+  softShadowCircle(cr, cx + 1.0, cy + 1.5, 9.5, 2.0, 0.45);
+  cairo_arc(cr, cx, cy, 9.5, 0, 2 * M_PI);
+  cairo_pattern_t* washer = cairo_pattern_create_linear(cx - 9, cy - 9, cx + 9, cy + 9);
+  addStop(washer, 0.0, rgb(246, 243, 236));
+  addStop(washer, 1.0, rgb(150, 144, 136));
+  cairo_set_source(cr, washer);
+  cairo_fill_preserve(cr);
+  cairo_pattern_destroy(washer);
+  cairo_set_source_rgba(cr, 0.2, 0.16, 0.12, 0.5);
+  cairo_set_line_width(cr, 1.0);
+  cairo_stroke(cr);
+  for (int i = 0; i < 6; ++i) {
+    double deg = 30.0 + i * 60.0;
+    double x = polarX(cx, 7.0, deg), y = polarY(cy, 7.0, deg);
+    if (i == 0) cairo_move_to(cr, x, y);
+    else cairo_line_to(cr, x, y);
+  }
+  cairo_close_path(cr);
+  cairo_pattern_t* nut = cairo_pattern_create_linear(cx - 6, cy - 6, cx + 6, cy + 6);
+  addStop(nut, 0.0, rgb(226, 222, 214));
+  addStop(nut, 1.0, rgb(118, 112, 104));
   cairo_set_source(cr, nut);
-  cairo_fill(cr);
+  cairo_fill_preserve(cr);
   cairo_pattern_destroy(nut);
-  cairo_arc(cr, cx, cy, 4.0, 0, 2 * M_PI);
-  setColour(cr, rgb(40, 35, 31));
+  cairo_set_source_rgba(cr, 0.2, 0.16, 0.12, 0.6);
+  cairo_stroke(cr);
+  cairo_arc(cr, cx, cy, 3.8, 0, 2 * M_PI);
+  setColour(cr, rgb(36, 31, 27));
   cairo_fill(cr);
-  // Lever shadow, then the lever: tapered, wider at its ball end.
+  // Lever: shadow first, then the bat, tapering from the ball to the bushing.
   auto lever = [&](double dx, double dy, cairo_pattern_t* source) {
-    cairo_move_to(cr, cx - 1.6 + dx, cy + dy);
-    cairo_line_to(cr, cx - 2.4 + dx, tipY + dy);
-    cairo_line_to(cr, cx + 2.4 + dx, tipY + dy);
-    cairo_line_to(cr, cx + 1.6 + dx, cy + dy);
+    cairo_move_to(cr, cx - 1.8 + dx, cy + dy);
+    cairo_line_to(cr, cx - 3.0 + dx, ballY + dy);
+    cairo_line_to(cr, cx + 3.0 + dx, ballY + dy);
+    cairo_line_to(cr, cx + 1.8 + dx, cy + dy);
     cairo_close_path(cr);
     cairo_set_source(cr, source);
     cairo_fill(cr);
-    cairo_arc(cr, cx + dx, tipY + dy, 3.2, 0, 2 * M_PI);
+    cairo_arc(cr, cx + dx, ballY + dy, 3.6, 0, 2 * M_PI);
     cairo_set_source(cr, source);
     cairo_fill(cr);
   };
-  cairo_pattern_t* shadow = cairo_pattern_create_rgba(0.12, 0.08, 0.04, 0.3);
-  lever(1.5, 2.0, shadow);
+  cairo_pattern_t* shadow = cairo_pattern_create_rgba(0.12, 0.08, 0.04, 0.28);
+  lever(1.2, 1.8, shadow);
   cairo_pattern_destroy(shadow);
-  cairo_pattern_t* metal = cairo_pattern_create_linear(cx - 3.2, 0, cx + 3.2, 0);
-  addStop(metal, 0.0, rgb(250, 248, 242));
-  addStop(metal, 0.6, rgb(190, 186, 178));
-  addStop(metal, 1.0, rgb(120, 115, 108));
+  cairo_pattern_t* metal = cairo_pattern_create_linear(cx - 3.6, 0, cx + 3.6, 0);
+  addStop(metal, 0.0, rgb(252, 250, 246));
+  addStop(metal, 0.45, rgb(214, 210, 202));
+  addStop(metal, 1.0, rgb(112, 106, 98));
   lever(0, 0, metal);
   cairo_pattern_destroy(metal);
-  cairo_arc(cr, cx, tipY, 3.2, 0, 2 * M_PI);
-  cairo_set_source_rgba(cr, 0.1, 0.08, 0.06, 0.5);
+  cairo_arc(cr, cx, ballY, 3.6, 0, 2 * M_PI);
+  cairo_set_source_rgba(cr, 0.15, 0.12, 0.09, 0.55);
   cairo_set_line_width(cr, 1.0);
   cairo_stroke(cr);
+  cairo_arc(cr, cx - 1.1, ballY - 1.1, 1.1, 0, 2 * M_PI);
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.9);
+  cairo_fill(cr);
 }
 
 }  // namespace kestrel::skin

@@ -44,7 +44,8 @@ void levelScale(cairo_t* cr, double px, double py) {
   arc(cr, px, py, kLevelR + 1.25, zero, kMeterHalfDeg, 3.5);
   for (int db = -50; db <= 10; ++db) {
     bool major = db % 10 == 0;
-    bool minor = db % 5 == 0 || (db > -10 && db < 10 && db % 2 == 0);
+    // Every 5 dB, and every 2 dB round 0 dB where the scale matters most.
+    bool minor = (db > -10 && db < 10) ? db % 2 == 0 : db % 5 == 0;
     if (!major && !minor) continue;
     double deg = needleAngleDeg(levelPosition(db));
     setColour(cr, db > 0 ? colour::kAccent : colour::kFaceInk);
@@ -126,6 +127,18 @@ void face(cairo_t* cr, const Rect& m, bool second) {
   cairo_pattern_destroy(dome);
   cairo_set_source_rgba(cr, 1, 1, 1, 0.25);
   arc(cr, px, py, kCoverR - 0.5, -40.0, 10.0, 1.0);
+  // Glass: a faint sheen across the upper left, under the needle's shadow.
+  cairo_move_to(cr, m.x, m.y);
+  cairo_line_to(cr, m.x + m.w * 0.62, m.y);
+  cairo_line_to(cr, m.x + m.w * 0.34, m.bottom());
+  cairo_line_to(cr, m.x, m.bottom());
+  cairo_close_path(cr);
+  cairo_pattern_t* sheen = cairo_pattern_create_linear(m.x, m.y, m.x + m.w * 0.5, m.y + m.h * 0.6);
+  cairo_pattern_add_color_stop_rgba(sheen, 0.0, 1, 1, 1, 0.22);
+  cairo_pattern_add_color_stop_rgba(sheen, 1.0, 1, 1, 1, 0.0);
+  cairo_set_source(cr, sheen);
+  cairo_fill(cr);
+  cairo_pattern_destroy(sheen);
   cairo_restore(cr);
 }
 

@@ -32,14 +32,14 @@ void panel(cairo_t* cr) {
 // Legends under the buttons: one or two lines, centred on the button.
 void buttonLegends(cairo_t* cr) {
   static const char* const lines[5][2] = {
-      {"SOFT", "KNEE"}, {"SIDE", "CHAIN"}, {"AUTO", "MAKEUP"}, {"RMS", ""}, {"FEED", "BACK"}};
+      {"SOFT", "KNEE"}, {"SIDECHAIN", ""}, {"AUTO", "MAKEUP"}, {"RMS", ""}, {"FEEDBACK", ""}};
   setColour(cr, colour::kInk);
   for (int i = 0; i < 5; ++i) {
     const Rect& b = kButtons[i];
     double y = b.bottom() + 10.0;
     for (int l = 0; l < 2; ++l) {
       if (!lines[i][l][0]) continue;
-      drawText(cr, lines[i][l], b.cx(), y + l * 10.0, 8.0, Font::Medium, Align::Centre, 0.6);
+      drawText(cr, lines[i][l], b.cx(), y + l * 10.0, 8.0, Font::Medium, Align::Centre, 0.4);
     }
   }
 }
@@ -65,10 +65,15 @@ void lettering(cairo_t* cr) {
   cairo_fill(cr);
   setColour(cr, colour::kInkSoft);
   drawText(cr, "COMPRESSOR", cx, 93.0, 8.0, Font::Medium, Align::Centre, 2.2);
-  // Maker's name, bottom centre.
+  // Maker's name, bottom centre, between two fine rules.
+  const double mx = (kButtons[0].x + kButtons[4].right()) / 2.0, my = 228.0;
+  const double half = textWidth(cr, "Fenmoor Audio", 12.0, Font::Medium, 0.4) / 2.0;
   setColour(cr, colour::kInk);
-  drawText(cr, "Fenmoor Audio", (kButtons[0].x + kButtons[4].right()) / 2.0, 232.0, 12.0, Font::Medium,
-           Align::Centre, 0.4);
+  drawText(cr, "Fenmoor Audio", mx, my + 4.3, 12.0, Font::Medium, Align::Centre, 0.4);
+  setColour(cr, colour::kInkSoft, 0.6);
+  cairo_rectangle(cr, kButtons[0].x, my, mx - half - 12.0 - kButtons[0].x, 1.0);
+  cairo_rectangle(cr, mx + half + 12.0, my, kButtons[4].right() - (mx + half + 12.0), 1.0);
+  cairo_fill(cr);
 }
 
 }  // namespace
