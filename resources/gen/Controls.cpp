@@ -53,6 +53,7 @@ void drawButton(cairo_t* cr, int /*index*/, bool on) {
     addStop(led, 0.0, rgb(255, 236, 180));
     addStop(led, 1.0, rgb(255, 168, 52));
     cairo_set_source(cr, led);
+    cairo_pattern_destroy(led);
   } else {
     setColour(cr, rgb(58, 40, 26));
   }
