@@ -52,8 +52,10 @@ bool writePanel(const std::string& path, int s, cairo_surface_t* const pics[], c
     rotated(cr, pics[kMask], kKnobs[k], deg, s);
     rotated(cr, pics[kTop], kKnobs[k], deg, s);
   }
-  for (int b = 0; b < 5; ++b)
-    frame(cr, pics[kButton1 + b], kPictures[kButton1 + b], st.buttons[b] ? 2 : 1, kButtons[b].x, kButtons[b].y, s);
+  for (int b = 0; b < 5; ++b) {
+    const Rect& r = kButtons[b];
+    frame(cr, pics[kButton1 + b], kPictures[kButton1 + b], st.buttons[b] ? 2 : 1, r.x, r.y, s);
+  }
   frame(cr, pics[kGlow], kPictures[kGlow], st.lamp ? 2 : 1, kLamp.x, kLamp.y, s);
   for (int m = 0; m < 2; ++m) {
     int f = static_cast<int>(std::lround(st.needles[m] * (kMeterFrames - 1))) + 1;

@@ -28,7 +28,8 @@ std::string signedLabel(int v, bool plus) {
   return buf;
 }
 
-void drawScale(cairo_t* cr, const Rect& k, const std::vector<Mark>& marks, const char* name, const char* unit) {
+void drawScale(cairo_t* cr, const Rect& k, const std::vector<Mark>& marks, const char* name,
+               const char* unit) {
   const double cx = k.cx(), cy = k.cy();
   // Drop shadow of the knob body, down and right.
   softShadowCircle(cr, cx + 1.5, cy + 2.5, 22.5, 3.5, 0.45);

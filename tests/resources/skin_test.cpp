@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -180,4 +181,23 @@ TEST(Skin, ControlsAreInsideThePanelAndNeverOverlap) {
   EXPECT_EQ(kVersionArea.bottom(), 18);
   EXPECT_LE(kVersionArea.right(), 640);
   EXPECT_TRUE(kCornerArea.inside(panel));
+}
+
+// The background leaves the version label's area and the resize corner plain: no legend or
+// other ink there (the panel's own edge lines excepted).
+TEST(Skin, BackgroundKeepsTheVersionAreaAndTheCornerPlain) {
+  for (int s : kScales) {
+    Png back(fileName("KS_back3", s));
+    ASSERT_TRUE(back.ok());
+    for (const Rect& r : {kVersionArea, kCornerArea}) {
+      SCOPED_TRACE("scale " + std::to_string(s) + " area at x " + std::to_string(r.x));
+      double darkest = 1.0;
+      for (int y = r.y * s; y < std::min(r.bottom(), kPanelH - 1) * s; ++y) {
+        for (int x = r.x * s; x < std::min(r.right(), kPanelW - 1) * s; ++x) {
+          darkest = std::min(darkest, back.luma(x, y));
+        }
+      }
+      EXPECT_GT(darkest, 0.75);
+    }
+  }
 }
