@@ -42,8 +42,12 @@ void drawButton(cairo_t* cr, int /*index*/, bool on) {
   cairo_stroke(cr);
   // Highlight along the top edge (light from the top-left).
   roundedRect(cr, x + 1.0, y + press + 1.0, w - 2.0, h - 2.0, r - 1.0);
-  cairo_set_source_rgba(cr, 1, 1, 1, 0.10);
+  cairo_pattern_t* edge = cairo_pattern_create_linear(0, y + press, 0, y + press + h * 0.6);
+  cairo_pattern_add_color_stop_rgba(edge, 0.0, 1, 1, 1, 0.2);
+  cairo_pattern_add_color_stop_rgba(edge, 1.0, 1, 1, 1, 0.0);
+  cairo_set_source(cr, edge);
   cairo_stroke(cr);
+  cairo_pattern_destroy(edge);
   // LED bar.
   const double lx = x + w / 2.0 - 9.0, ly = y + press + 7.0, lw = 18.0, lh = 4.0;
   if (on) glow(cr, lx + lw / 2.0, ly + lh / 2.0, 17.0, 9.0, colour::kAmber, 0.45);

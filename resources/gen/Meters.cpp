@@ -83,6 +83,12 @@ void face(cairo_t* cr, const Rect& m, bool second) {
   cairo_set_source(cr, bezel);
   cairo_fill(cr);
   cairo_pattern_destroy(bezel);
+  // The bezel's top edge catches the light.
+  cairo_move_to(cr, m.x + 2.0, m.y - 3.5);
+  cairo_line_to(cr, m.right() - 2.0, m.y - 3.5);
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.18);
+  cairo_set_line_width(cr, 1.0);
+  cairo_stroke(cr);
   // Face: warm paper, a touch lighter towards the top-left.
   cairo_rectangle(cr, m.x, m.y, m.w, m.h);
   cairo_pattern_t* paper = cairo_pattern_create_linear(m.x, m.y, m.x + m.w * 0.6, m.bottom() + 30.0);
@@ -91,18 +97,21 @@ void face(cairo_t* cr, const Rect& m, bool second) {
   cairo_set_source(cr, paper);
   cairo_fill(cr);
   cairo_pattern_destroy(paper);
-  // The window's inner shadow along its top and left edges.
-  cairo_save(cr);
-  cairo_rectangle(cr, m.x, m.y, m.w, m.h);
-  cairo_clip(cr);
-  for (int i = 0; i < 4; ++i) {
-    cairo_set_source_rgba(cr, 0.15, 0.1, 0.05, 0.09);
-    cairo_rectangle(cr, m.x, m.y, m.w, i + 1.0);
-    cairo_rectangle(cr, m.x, m.y + i + 1.0, i + 1.0, m.h - i - 1.0);
-    cairo_fill(cr);
-  }
-  cairo_restore(cr);
-
+  // The window's inner shadow along its top and left edges (the face sits below the bezel).
+  cairo_pattern_t* top = cairo_pattern_create_linear(0, m.y, 0, m.y + 5.0);
+  cairo_pattern_add_color_stop_rgba(top, 0.0, 0.15, 0.1, 0.05, 0.35);
+  cairo_pattern_add_color_stop_rgba(top, 1.0, 0.15, 0.1, 0.05, 0.0);
+  cairo_rectangle(cr, m.x, m.y, m.w, 5.0);
+  cairo_set_source(cr, top);
+  cairo_fill(cr);
+  cairo_pattern_destroy(top);
+  cairo_pattern_t* left = cairo_pattern_create_linear(m.x, 0, m.x + 4.0, 0);
+  cairo_pattern_add_color_stop_rgba(left, 0.0, 0.15, 0.1, 0.05, 0.25);
+  cairo_pattern_add_color_stop_rgba(left, 1.0, 0.15, 0.1, 0.05, 0.0);
+  cairo_rectangle(cr, m.x, m.y, 4.0, m.h);
+  cairo_set_source(cr, left);
+  cairo_fill(cr);
+  cairo_pattern_destroy(left);
   cairo_save(cr);
   cairo_rectangle(cr, m.x, m.y, m.w, m.h);
   cairo_clip(cr);
