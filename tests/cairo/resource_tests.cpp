@@ -74,7 +74,7 @@ TEST_F(ResourceLookup, EmbeddedThenSharedFolderThenAbsolutePath)
   RegisterFixture("t_both.png", png);
   const fs::path xdg = mRoot / "xdg";
   WriteFile(Shared(xdg, "t_both.png"), png);
-  WriteFile(Shared(xdg, "t_shared.png"), png);
+  WriteFile(Shared(xdg, "t_shared_folder.png"), png);
   WriteFile(mRoot / "abs.png", png);
   const ScopedEnv env("XDG_DATA_HOME", xdg.c_str());
 
@@ -86,8 +86,8 @@ TEST_F(ResourceLookup, EmbeddedThenSharedFolderThenAbsolutePath)
   EXPECT_EQ(rig.graphics.LocateResource("t_both.png", "PNG", path), EResourceLocation::Bundle) << "any case";
   EXPECT_EQ(rig.graphics.LocateResource("t_both.png", "ttf", path), EResourceLocation::NotFound)
     << "the name's extension must be the type";
-  EXPECT_EQ(rig.graphics.LocateResource("t_shared.png", "png", path), EResourceLocation::Shared);
-  EXPECT_EQ(path, Shared(xdg, "t_shared.png").string());
+  EXPECT_EQ(rig.graphics.LocateResource("t_shared_folder.png", "png", path), EResourceLocation::Shared);
+  EXPECT_EQ(path, Shared(xdg, "t_shared_folder.png").string());
   const std::string abs = (mRoot / "abs.png").string();
   EXPECT_EQ(rig.graphics.LocateResource(abs.c_str(), "png", path), EResourceLocation::AbsolutePath);
   EXPECT_EQ(path, abs);
@@ -98,13 +98,13 @@ TEST_F(ResourceLookup, EmbeddedThenSharedFolderThenAbsolutePath)
   EXPECT_TRUE(path.empty());
 
   // A picture from the shared folder loads like any other.
-  const IBitmap shared = rig.graphics.LoadBitmap("t_shared.png");
+  const IBitmap shared = rig.graphics.LoadBitmap("t_shared_folder.png");
   ASSERT_TRUE(shared.IsValid());
   EXPECT_EQ(shared.W(), 4);
 
   // Without a sub-path the shared folder is not searched.
   rig.graphics.SetSharedResourcesSubPath("");
-  EXPECT_EQ(rig.graphics.LocateResource("t_shared.png", "png", path), EResourceLocation::NotFound);
+  EXPECT_EQ(rig.graphics.LocateResource("t_shared_folder.png", "png", path), EResourceLocation::NotFound);
 }
 
 TEST_F(ResourceLookup, ARelativeXdgDataHomeFallsBackToTheHomeFolder)
