@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <unistd.h>
 
@@ -122,6 +124,27 @@ TEST_F(ResourceLookup, ARelativeXdgDataHomeFallsBackToTheHomeFolder)
   EXPECT_EQ(rig.graphics.LocateResource("t_home.png", "png", path), EResourceLocation::Shared);
   EXPECT_EQ(path, Shared(home / ".local" / "share", "t_home.png").string());
   fs::remove_all("relative");
+}
+
+TEST(EmbeddedResources, TheModuleCarriesTheFontAndTheSkin)
+{
+  std::vector<uint8_t> module;
+  {
+    std::ifstream in(KESTREL_MODULE_PATH, std::ios::binary);
+    module.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_FALSE(module.empty());
+  std::vector<const char*> names = {"Roboto-Regular.ttf"};
+#ifdef KESTREL_HAVE_SKIN
+  names.insert(names.end(), {"KS_back3.png", "KS_back3@3x.png", "VU_stack@2x.png", "Glow.png"});
+#endif
+  for (const char* name : names)
+  {
+    const EmbeddedResource res = FindEmbeddedResource(name);
+    ASSERT_TRUE(res) << name;
+    EXPECT_NE(std::search(module.begin(), module.end(), res.data, res.data + res.size), module.end())
+      << name << " is inside Kestrel.clap";
+  }
 }
 
 #ifdef KESTREL_HAVE_SKIN
