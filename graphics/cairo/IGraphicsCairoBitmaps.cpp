@@ -3,10 +3,9 @@
 #include "IGraphicsCairo.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
-#include <string>
-#include <strings.h>
 
 #include "CairoBitmap.h"
 #include "CairoBlend.h"
@@ -108,7 +107,7 @@ bool IGraphicsCairo::BitmapExtSupported(const char* ext)
   return std::strstr(lower, "png") || std::strstr(lower, "jpg") || std::strstr(lower, "jpeg");
 }
 
-APIBitmap* IGraphicsCairo::LoadAPIBitmap(const char* path, int scale, EResourceLocation location, const char* ext)
+APIBitmap* IGraphicsCairo::LoadAPIBitmap(const char* path, int scale, EResourceLocation location, const char*)
 {
   if (scale < 1)
     return nullptr;
@@ -117,7 +116,6 @@ APIBitmap* IGraphicsCairo::LoadAPIBitmap(const char* path, int scale, EResourceL
     return nullptr;
   // The content decides, not the extension: a JPEG starts with FF D8.
   const bool jpeg = bytes.size >= 2 && bytes.data[0] == 0xFF && bytes.data[1] == 0xD8;
-  (void)ext;
   PixelImage image = jpeg ? DecodeJPEG(bytes.data, bytes.size) : DecodePNG(bytes.data, bytes.size);
   if (image.Empty())
     return nullptr;
