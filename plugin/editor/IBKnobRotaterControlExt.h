@@ -12,7 +12,11 @@
 namespace fenmoor
 {
 
-using namespace iplug::igraphics;
+using iplug::igraphics::IBitmap;
+using iplug::igraphics::IBKnobControl;
+using iplug::igraphics::IGraphics;
+using iplug::igraphics::IMouseMod;
+using iplug::igraphics::IRECT;
 
 class IBKnobRotaterControlExt : public IBKnobControl
 {
