@@ -121,6 +121,13 @@ void IBKnobRotaterControlExt::OnMouseWheel(float x, float y, const IMouseMod& mo
   }
 }
 
+void IBKnobRotaterControlExt::OnRescale()
+{
+  IBKnobControl::OnRescale();
+  if (mLabelVisible && !mLabelTimerRunning && GetUI() && !GetUI()->ControlIsCaptured(this))
+    HideValueLabel();
+}
+
 bool IBKnobRotaterControlExt::IsDirty()
 {
   return mLabelTimerRunning ? mDirty : IBKnobControl::IsDirty();
