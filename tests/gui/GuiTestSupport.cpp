@@ -12,6 +12,7 @@
 
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 
 #include "XvfbServer.h"
 
@@ -181,7 +182,35 @@ void HostWindow::Drain()
   {
     XEvent e;
     XNextEvent(mDisplay, &e);
+    if (onEvent)
+      onEvent(e);
   }
+}
+
+DamageCounter::DamageCounter(HostWindow& host, Window target) : mHost(host)
+{
+  int errorBase = 0;
+  if (!XDamageQueryExtension(host.display(), &mEventBase, &errorBase))
+    return;
+  mDamage = XDamageCreate(host.display(), target, XDamageReportRawRectangles);
+  XSync(host.display(), False);
+  host.Drain();
+  host.onEvent = [this](const XEvent& e) {
+    if (e.type == mEventBase + XDamageNotify)
+      ++mCount;
+  };
+}
+
+DamageCounter::~DamageCounter()
+{
+  mHost.onEvent = nullptr;
+  if (!mDamage)
+    return;
+  // The window may be gone by now, and the damage object with it.
+  const int before = sXErrors;
+  XDamageDestroy(mHost.display(), mDamage);
+  XSync(mHost.display(), False);
+  sXErrors = before;
 }
 
 void HostWindow::Resize(int width, int height)
@@ -224,18 +253,24 @@ bool HostWindow::Geometry(Window w, int& width, int& height, bool& viewable) con
   return true;
 }
 
-Image HostWindow::Capture(Window w, int width, int height) const
+Image HostWindow::Capture(Window w, int x, int y, int width, int height) const
 {
   Image out;
-  XSync(mDisplay, False);
-  // Only the part on screen can be read back.
+  // Only a viewable window, and only the part of it inside this window and on screen, can
+  // be read back without an error.
+  int winW = 0, winH = 0, hostW = 0, hostH = 0;
+  bool viewable = false, hostViewable = false;
+  if (!Geometry(w, winW, winH, viewable) || !viewable || !Geometry(mWindow, hostW, hostH, hostViewable))
+    return out;
+  width = std::min({width, winW - x, hostW - x});
+  height = std::min({height, winH - y, hostH - y});
   const int screenW = DisplayWidth(mDisplay, DefaultScreen(mDisplay));
   const int screenH = DisplayHeight(mDisplay, DefaultScreen(mDisplay));
-  width = std::min(width, screenW - mX);
-  height = std::min(height, screenH - mY);
+  width = std::min(width, screenW - mX - x);
+  height = std::min(height, screenH - mY - y);
   if (width <= 0 || height <= 0)
     return out;
-  XImage* image = XGetImage(mDisplay, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
+  XImage* image = XGetImage(mDisplay, w, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
                             ZPixmap);
   if (!image)
     return out;

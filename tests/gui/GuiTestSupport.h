@@ -63,6 +63,28 @@ struct Image
 /** Mean absolute difference per channel (0 … 255) over the common area; 255 when empty. */
 double MeanAbsDiff(const Image& a, const Image& b);
 
+/** Counts the drawing the server sees on a window (DAMAGE extension) through the events
+ *  that reach a host window's connection. */
+class DamageCounter
+{
+public:
+  DamageCounter(class HostWindow& host, Window target);
+  ~DamageCounter();
+  DamageCounter(const DamageCounter&) = delete;
+  DamageCounter& operator=(const DamageCounter&) = delete;
+
+  bool Valid() const { return mDamage != 0; }
+  /** Damage events since the last Reset. */
+  int Count() const { return mCount; }
+  void Reset() { mCount = 0; }
+
+private:
+  class HostWindow& mHost;
+  unsigned long mDamage = 0;
+  int mEventBase = 0;
+  int mCount = 0;
+};
+
 /** The host's side of the window system: its own connection and one top-level window. */
 class HostWindow
 {
@@ -78,15 +100,17 @@ public:
   int x() const { return mX; }
   int y() const { return mY; }
 
-  /** Reads and drops the events that reached this connection. */
+  /** Reads the events that reached this connection, handing each to onEvent (if set). */
   void Drain();
+  std::function<void(const XEvent&)> onEvent;
   void Resize(int width, int height);
   /** The window's children (the plug-in's view), in stacking order. */
   std::vector<Window> Children() const;
   /** Geometry and map state of a window; false when it does not exist. */
   bool Geometry(Window w, int& width, int& height, bool& viewable) const;
-  /** The window's pixels at (x, y, width, height); the part beyond the screen is left out. */
-  Image Capture(Window w, int width, int height) const;
+  /** The pixels of the area (x, y, width, height) of window w (a window at this window's
+   *  origin); the part beyond the screen is left out. */
+  Image Capture(Window w, int x, int y, int width, int height) const;
 
   // XTEST input, in coordinates relative to this window; each call flushes.
   void MoveTo(int x, int y);
