@@ -55,23 +55,24 @@ TEST_F(EditorInput, KnobDragSendsGestureBeginValuesAndEndInOrder)
 {
   const double before = editor->plugin->paramValue(kThreshold).value_or(-1.0);
   FlushEvents(*editor->plugin); // nothing pending from the opening
-  Drag(kThresholdX, kThresholdY, kThresholdX, kThresholdY - 40);
+  // Threshold starts at its top (0 dB): dragging down lowers it.
+  Drag(kThresholdX, kThresholdY, kThresholdX, kThresholdY + 40);
 
   const double after = editor->plugin->paramValue(kThreshold).value_or(-1.0);
-  EXPECT_GT(after, before) << "dragging up raises Threshold";
+  EXPECT_LT(after, before) << "dragging down lowers Threshold";
 
   const std::vector<ParamEvent> events = FlushEvents(*editor->plugin);
   ASSERT_GE(events.size(), 3u);
   EXPECT_EQ(events.front().type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
   EXPECT_EQ(events.back().type, CLAP_EVENT_PARAM_GESTURE_END);
-  double last = -1.0;
+  double last = 2.0;
   for (size_t i = 0; i < events.size(); ++i)
   {
     EXPECT_EQ(events[i].id, kThreshold);
     if (i > 0 && i + 1 < events.size())
     {
       EXPECT_EQ(events[i].type, CLAP_EVENT_PARAM_VALUE) << "only values between begin and end";
-      EXPECT_GE(events[i].value, last) << "values in the order of the drag";
+      EXPECT_LE(events[i].value, last) << "values in the order of the drag";
       last = events[i].value;
     }
   }
@@ -83,7 +84,7 @@ TEST_F(EditorInput, KnobGestureReachesTheHostThroughProcess)
 {
   ASSERT_TRUE(editor->plugin->activate(48000.0, 1, 512));
   ASSERT_TRUE(editor->plugin->startProcessing());
-  Drag(kThresholdX, kThresholdY, kThresholdX, kThresholdY - 30);
+  Drag(kThresholdX, kThresholdY, kThresholdX, kThresholdY + 30);
   khost::ProcessBlock block({2}, {2}, 512);
   block.setFrames(512);
   block.process(*editor->plugin);

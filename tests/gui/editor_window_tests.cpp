@@ -54,7 +54,7 @@ TEST_F(EditorWindow, AnOpenEditorWithNothingChangingDrawsNothing)
   // A change does reach the window (the counter sees copies at all).
   khost::InputEvents in;
   khost::OutputEvents out;
-  in.paramValue(kThreshold, 0.0);
+  in.paramValue(kThreshold, 0.37);
   editor->plugin->flushParams(in.list(), out.list());
   EXPECT_TRUE(loop.RunUntil([&] { return damage.Count() > 0; }));
 }
@@ -117,10 +117,10 @@ TEST_F(EditorWindow, HideAndShowRebuildTheControlsFromTheCurrentValues)
 
   ASSERT_TRUE(editor->Hide());
   ASSERT_TRUE(loop.RunUntil([this] { return View() == 0; }));
-  // The host moves Threshold to its top while the editor is hidden.
+  // The host moves Threshold from its top to its bottom while the editor is hidden.
   khost::InputEvents in;
   khost::OutputEvents out;
-  in.paramValue(kThreshold, 1.0);
+  in.paramValue(kThreshold, 0.0);
   editor->plugin->flushParams(in.list(), out.list());
 
   ASSERT_TRUE(editor->Show());
@@ -180,9 +180,9 @@ TEST_F(EditorWindow, HostWithoutTimerOrDescriptorSupportStillDrawsAndTakesInput)
 
   // Input is read by the frame ticks: a knob drag still reaches the parameter.
   const double before = editor->plugin->paramValue(kThreshold).value_or(-1.0);
-  Drag(kThresholdX, kThresholdY, kThresholdX, kThresholdY - 40);
+  Drag(kThresholdX, kThresholdY, kThresholdX, kThresholdY + 40);
   const double after = editor->plugin->paramValue(kThreshold).value_or(-1.0);
-  EXPECT_GT(after, before);
+  EXPECT_LT(after, before);
 }
 
 TEST_F(EditorWindow, TwoInstancesOpenAtOnce)
@@ -204,8 +204,8 @@ TEST_F(EditorWindow, TwoInstancesOpenAtOnce)
   // A drag in the first editor changes only the first instance.
   const double secondBefore = second->plugin->paramValue(kThreshold).value_or(-1.0);
   const double firstBefore = editor->plugin->paramValue(kThreshold).value_or(-1.0);
-  Drag(kThresholdX, kThresholdY, kThresholdX, kThresholdY - 40);
-  EXPECT_GT(editor->plugin->paramValue(kThreshold).value_or(-1.0), firstBefore);
+  Drag(kThresholdX, kThresholdY, kThresholdX, kThresholdY + 40);
+  EXPECT_LT(editor->plugin->paramValue(kThreshold).value_or(-1.0), firstBefore);
   EXPECT_EQ(second->plugin->paramValue(kThreshold).value_or(-1.0), secondBefore);
 
   // Both draw.
