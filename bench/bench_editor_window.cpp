@@ -10,7 +10,7 @@
 //               reported beside it; frames = copies to the window the server saw (DAMAGE)
 //   idle        the same with no audio: nothing changes, so nothing may be drawn or copied
 //
-// Usage: bench_editor [--seconds N]      (default 5 s per phase)
+// Usage: bench_editor_window [--seconds N]      (default 5 s per phase)
 
 #include <atomic>
 #include <chrono>
@@ -307,14 +307,14 @@ int main(int argc, char** argv)
   kestrel::test::XvfbServer server;
   if (!server.Start("1280x1024x24"))
   {
-    std::fprintf(stderr, "bench_editor: %s\n", server.Error().c_str());
+    std::fprintf(stderr, "bench_editor_window: %s\n", server.Error().c_str());
     return 1;
   }
   std::string error;
   auto module = khost::Module::Load(KESTREL_MODULE_PATH, &error);
   if (!module)
   {
-    std::fprintf(stderr, "bench_editor: %s\n", error.c_str());
+    std::fprintf(stderr, "bench_editor_window: %s\n", error.c_str());
     return 1;
   }
 
@@ -332,7 +332,7 @@ int main(int argc, char** argv)
     double parentMs = 0, firstMs = 0;
     if (!bench.Ok() || !bench.Open(parentMs, firstMs))
     {
-      std::fprintf(stderr, "bench_editor: the editor did not open at %s\n", s.name);
+      std::fprintf(stderr, "bench_editor_window: the editor did not open at %s\n", s.name);
       return 1;
     }
     bench.StartAudio();
