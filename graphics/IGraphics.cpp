@@ -84,6 +84,8 @@ IControl* IGraphics::GetControlWithTag(int ctrlTag) const
 
 IControl* IGraphics::GetControlWithParamIdx(int paramIdx) const
 {
+  if (paramIdx <= kNoParameter)
+    return nullptr;
   for (const auto& control : mControls)
     if (control->GetParamIdx(0) == paramIdx)
       return control.get();

@@ -66,7 +66,8 @@ public:
   /** Index in the control list, or -1. */
   int GetControlIdx(const IControl* pControl) const;
   IControl* GetControlWithTag(int ctrlTag) const;
-  /** The first control whose first value is bound to paramIdx. */
+  /** The first control whose first value is bound to paramIdx (null for kNoParameter:
+   *  unbound controls are never returned). */
   IControl* GetControlWithParamIdx(int paramIdx) const;
   IControl* GetBackgroundControl() const { return GetControl(0); }
 
@@ -233,6 +234,9 @@ public:
    *  its parameter when valIdx is bound). */
   void CreateTextEntry(IControl& control, const IText& text, const IRECT& bounds,
                        const char* str = "", int valIdx = kNoValIdx);
+  /** The platform's text field closed without a value (Escape, focus lost): nothing is
+   *  applied and no control is in text entry any more. */
+  void ClearInTextEntryControl();
   /** The platform's text field was committed. */
   void SetControlValueAfterTextEdit(const char* str);
   /** A menu closed: the chosen menu, or null when nothing was chosen. */
@@ -322,7 +326,9 @@ public:
                           const IBlend* pBlend) = 0;
   virtual void DoDrawText(const IText& text, const char* str, const IRECT& bounds,
                           const IBlend* pBlend) = 0;
-  /** Lays str out in bounds; bounds becomes the measured rect; returns the width. */
+  /** Lays str out in bounds; bounds becomes the measured rect; returns the width. A
+   *  backend whose font engine keeps scratch state makes that state mutable and guards
+   *  it (measuring happens on a const context). */
   virtual float DoMeasureText(const IText& text, const char* str, IRECT& bounds) const = 0;
   /** True for picture file extensions the backend decodes. */
   virtual bool BitmapExtSupported(const char* ext) = 0;
@@ -331,8 +337,9 @@ public:
                                    const char* ext) = 0;
   /** A copy of a picture resampled to another source scale; null on failure. */
   virtual APIBitmap* RescaleAPIBitmap(const APIBitmap& source, int scale) = 0;
-  /** Makes the font's data usable under fontID; true on success. */
-  virtual bool LoadAPIFont(const char* fontID, const PlatformFontPtr& font) = 0;
+  /** Makes the font's data usable under fontID; true on success. The backend takes the
+   *  platform font and may keep it for the process-wide font cache. */
+  virtual bool LoadAPIFont(const char* fontID, PlatformFontPtr font) = 0;
 
   // ---------------------------------------------------------------------------------
   // Resources
@@ -350,7 +357,8 @@ public:
   void RetainBitmap(const IBitmap& bitmap, const char* cacheName);
   /** Removes the bitmap's picture from the cache and destroys it. */
   void ReleaseBitmap(const IBitmap& bitmap);
-  /** Finds the platform font and hands it to the backend; false when either fails. */
+  /** Finds the platform font and hands it (with ownership) to the backend, which caches
+   *  it; false when either fails. */
   bool LoadFont(const char* fontID, const char* fileNameOrResID);
 
   /** Number of live contexts sharing the bitmap cache, and of cached pictures. */
@@ -416,7 +424,6 @@ public:
   /** Full path of a resource file of the given type, and where it was found. */
   virtual EResourceLocation LocateResource(const char* name, const char* type, std::string& path);
   virtual PlatformFontPtr LoadPlatformFont(const char* fontID, const char* fileNameOrResID);
-  virtual void CachePlatformFont(const char* fontID, const PlatformFontPtr& font);
 
   IGEditorDelegate* GetDelegate() const { return &mDelegate; }
 

@@ -77,6 +77,4 @@ PlatformFontPtr IGraphics::LoadPlatformFont(const char*, const char*)
   return nullptr;
 }
 
-void IGraphics::CachePlatformFont(const char*, const PlatformFontPtr&) {}
-
 } // namespace iplug::igraphics

@@ -129,6 +129,16 @@ void IGraphics::CreateTextEntry(IControl& control, const IText& text, const IREC
   CreatePlatformTextEntry(paramIdx, text, bounds, control.GetTextEntryLength(), str ? str : "");
 }
 
+void IGraphics::ClearInTextEntryControl()
+{
+  IControl* owner = mInTextEntry;
+  mInTextEntry = nullptr;
+  mTextEntryValIdx = kNoValIdx;
+  // The owner hid its text while the field was open: show it again.
+  if (owner)
+    owner->SetDirty(false);
+}
+
 void IGraphics::SetControlValueAfterTextEdit(const char* str)
 {
   if (!mInTextEntry)

@@ -86,10 +86,15 @@ IBitmap IGraphics::LoadBitmap(const char* name, int nStates, bool framesAreHoriz
     targetScale = static_cast<int>(std::ceil(GetBackingPixelScale()));
 
   BitmapCache& cache = TheBitmapCache();
-  std::lock_guard<std::mutex> lock(cache.mutex);
+  // The cache mutex is taken for each look-up and insertion only: the resource search,
+  // the decoder and the rescale run without it.
+  const auto findCached = [&cache, name](int s) {
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    return cache.Find(name, static_cast<float>(s));
+  };
 
-  if (APIBitmap* cached = cache.Find(name, static_cast<float>(targetScale)))
-    return IBitmap(cached, nStates, framesAreHorizontal, name);
+  if (std::shared_ptr<APIBitmap> cached = findCached(targetScale))
+    return IBitmap(cached.get(), nStates, framesAreHorizontal, name);
 
   const std::string resourceName(name);
   const size_t dot = resourceName.find_last_of('.');
@@ -99,9 +104,9 @@ IBitmap IGraphics::LoadBitmap(const char* name, int nStates, bool framesAreHoriz
 
   const std::vector<int> candidates = CandidateScales(targetScale);
 
-  // The best file among the resources.
-  APIBitmap* source = nullptr;
-  std::unique_ptr<APIBitmap> loaded;
+  // The best file among the resources, or its picture when that scale is cached already.
+  std::shared_ptr<APIBitmap> source;
+  bool fresh = false;
   for (const int s : candidates)
   {
     std::string path;
@@ -110,13 +115,13 @@ IBitmap IGraphics::LoadBitmap(const char* name, int nStates, bool framesAreHoriz
     if (location == EResourceLocation::NotFound)
       continue;
     if (s != targetScale)
-      source = cache.Find(name, static_cast<float>(s));
+      source = findCached(s);
     if (!source)
     {
-      loaded.reset(LoadAPIBitmap(path.c_str(), s, location, ext.c_str()));
-      if (!loaded)
+      source.reset(LoadAPIBitmap(path.c_str(), s, location, ext.c_str()));
+      if (!source)
         return IBitmap();
-      source = loaded.get();
+      fresh = true;
     }
     break;
   }
@@ -125,24 +130,30 @@ IBitmap IGraphics::LoadBitmap(const char* name, int nStates, bool framesAreHoriz
   if (!source)
   {
     for (const int s : candidates)
-      if ((source = cache.Find(name, static_cast<float>(s))))
+      if ((source = findCached(s)))
         break;
     if (!source)
       return IBitmap();
   }
 
+  std::shared_ptr<APIBitmap> result;
   if (source->GetScale() == static_cast<float>(targetScale))
   {
-    if (loaded)
-      cache.Add(loaded.release(), name, static_cast<float>(targetScale));
-    return IBitmap(source, nStates, framesAreHorizontal, name);
+    if (!fresh)
+      return IBitmap(source.get(), nStates, framesAreHorizontal, name);
+    result = std::move(source);
+  }
+  else
+  {
+    // A freshly loaded source is not cached: only the picture at the target scale is.
+    result.reset(RescaleAPIBitmap(*source, targetScale));
+    if (!result)
+      return IBitmap();
   }
 
-  APIBitmap* scaled = RescaleAPIBitmap(*source, targetScale);
-  if (!scaled)
-    return IBitmap();
-  cache.Add(scaled, name, static_cast<float>(targetScale));
-  return IBitmap(scaled, nStates, framesAreHorizontal, name);
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  APIBitmap* cached = cache.AddOrFind(std::move(result), name, static_cast<float>(targetScale));
+  return IBitmap(cached, nStates, framesAreHorizontal, name);
 }
 
 IBitmap IGraphics::GetScaledBitmap(const IBitmap& src)
@@ -161,7 +172,7 @@ void IGraphics::RetainBitmap(const IBitmap& bitmap, const char* cacheName)
   BitmapCache& cache = TheBitmapCache();
   std::lock_guard<std::mutex> lock(cache.mutex);
   if (!cache.Holds(api))
-    cache.Add(api, cacheName ? cacheName : "", api->GetScale());
+    cache.Add(std::shared_ptr<APIBitmap>(api), cacheName ? cacheName : "", api->GetScale());
 }
 
 void IGraphics::ReleaseBitmap(const IBitmap& bitmap)
@@ -176,10 +187,7 @@ bool IGraphics::LoadFont(const char* fontID, const char* fileNameOrResID)
   PlatformFontPtr font = LoadPlatformFont(fontID, fileNameOrResID);
   if (!font)
     return false;
-  const bool loaded = LoadAPIFont(fontID, font);
-  if (loaded)
-    CachePlatformFont(fontID, font);
-  return loaded;
+  return LoadAPIFont(fontID, std::move(font));
 }
 
 } // namespace iplug::igraphics

@@ -147,7 +147,7 @@ public:
     return new FakeAPIBitmap(static_cast<int>(source.GetWidth() * k), static_cast<int>(source.GetHeight() * k),
                              static_cast<float>(scale), pBitmapsDestroyed);
   }
-  bool LoadAPIFont(const char*, const PlatformFontPtr&) override { return true; }
+  bool LoadAPIFont(const char*, PlatformFontPtr) override { return true; }
 
   /** Resource files by name: their size at scale 1. */
   std::map<std::string, std::pair<int, int>> resources;

@@ -54,6 +54,7 @@ TEST(GraphicsControls, ForAllControlsVisitsInAttachOrderAndGroupsAndParamsSelect
   EXPECT_EQ(order, (std::vector<IControl*>{a, b}));
   EXPECT_EQ(e.g->GetControlWithParamIdx(TestDelegate::kGain), a) << "the first value decides";
   EXPECT_EQ(e.g->GetControlWithParamIdx(TestDelegate::kMode), b);
+  EXPECT_EQ(e.g->GetControlWithParamIdx(kNoParameter), nullptr) << "c is unbound, but never found as -1";
 
   e.g->DisableControl(TestDelegate::kGain, true);
   EXPECT_TRUE(a->IsDisabled());
@@ -413,6 +414,39 @@ TEST(GraphicsBitmaps, LoadPrefersTheFileForTheTargetScaleAndCachesRescales)
   g.DrawBitmap(b2, IRECT(0, 0, 40, 40), 200);
   g.DrawBitmap(IBitmap(), IRECT(0, 0, 40, 40), 1);
   EXPECT_EQ(g.log, (std::vector<std::string>{"bitmap src 0 40 dest 0 0", "bitmap src 0 40 dest 0 0"}));
+}
+
+// A backend may use the bitmap cache from its resource lookup, decoder and rescale.
+class CacheTouchingGraphics : public RecordingGraphics
+{
+public:
+  using RecordingGraphics::RecordingGraphics;
+  EResourceLocation LocateResource(const char* name, const char* type, std::string& path) override
+  {
+    touches += BitmapCacheSize() >= 0;
+    return RecordingGraphics::LocateResource(name, type, path);
+  }
+  APIBitmap* LoadAPIBitmap(const char* path, int scale, EResourceLocation location, const char* ext) override
+  {
+    touches += BitmapCacheSize() >= 0;
+    return RecordingGraphics::LoadAPIBitmap(path, scale, location, ext);
+  }
+  APIBitmap* RescaleAPIBitmap(const APIBitmap& source, int scale) override
+  {
+    touches += BitmapCacheSize() >= 0;
+    return RecordingGraphics::RescaleAPIBitmap(source, scale);
+  }
+  int touches = 0;
+};
+
+TEST(GraphicsBitmaps, LoadingDoesNotHoldTheCacheWhileTheBackendWorks)
+{
+  TestDelegate dlg;
+  CacheTouchingGraphics g(dlg, 650, 250);
+  g.resources["meter.png"] = {40, 80};
+  const IBitmap b = g.LoadBitmap("meter.png", 1, false, 2); // would deadlock with the mutex held
+  EXPECT_TRUE(b.IsValid());
+  EXPECT_GE(g.touches, 3);
 }
 
 TEST(GraphicsBitmaps, ScaledBitmapFollowsDrawAndScreenScale)

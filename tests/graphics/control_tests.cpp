@@ -372,4 +372,19 @@ TEST(Prompts, TextEntryForAnUnboundValueCompletesInTheControl)
   EXPECT_EQ(c->hooks.back(), "completion xyz -1");
 }
 
+TEST(Prompts, ACancelledTextEntryAppliesNothing)
+{
+  OpenEditor e;
+  auto* c = e.Attach(new TestControl(IRECT(0, 0, 10, 10)));
+  e.g->CreateTextEntry(*c, IText(), IRECT(0, 0, 10, 10), "abc");
+  ASSERT_EQ(e.g->GetControlInTextEntry(), c);
+  c->SetClean();
+  e.g->ClearInTextEntryControl();
+  EXPECT_EQ(e.g->GetControlInTextEntry(), nullptr);
+  EXPECT_TRUE(c->IsDirty()) << "its text shows again";
+  const size_t hooks = c->hooks.size();
+  e.g->SetControlValueAfterTextEdit("xyz");
+  EXPECT_EQ(c->hooks.size(), hooks) << "a late commit finds no owner";
+}
+
 } // namespace
