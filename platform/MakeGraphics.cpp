@@ -1,12 +1,13 @@
 #include "MakeGraphics.h"
 
+#include "IGraphicsLinux.h"
+
 namespace iplug::igraphics
 {
 
-// No window system is wired up yet: the editor stays closed.
-IGraphics* MakeGraphics(IGEditorDelegate&, int, int, int, float)
+IGraphics* MakeGraphics(IGEditorDelegate& dlg, int w, int h, int fps, float scale)
 {
-  return nullptr;
+  return new IGraphicsLinux(dlg, w, h, fps, scale);
 }
 
 } // namespace iplug::igraphics
