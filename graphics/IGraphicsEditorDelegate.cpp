@@ -190,11 +190,22 @@ void IGEditorDelegate::SendParameterValueFromDelegate(int paramIdx, double value
     if (!normalized)
       value = std::clamp(pParam->ToNormalized(value), 0.0, 1.0);
 
-    mGraphics->ForStandardControlsFunc([paramIdx, value](IControl* c) {
-      for (int v = 0; v < c->NVals(); ++v)
-        if (c->GetParamIdx(v) == paramIdx)
-          c->SetValueFromDelegate(value, v);
+    // While the user holds any control of this parameter, every control of it keeps the
+    // user's value: several controls of one parameter (the layers of a knob) must never
+    // show different values because only the one in the user's hand ignored the update.
+    bool held = false;
+    mGraphics->ForControlWithParam(paramIdx, [this, &held](IControl* c) {
+      held = held || mGraphics->ControlIsCaptured(c);
     });
+
+    if (!held)
+    {
+      mGraphics->ForStandardControlsFunc([paramIdx, value](IControl* c) {
+        for (int v = 0; v < c->NVals(); ++v)
+          if (c->GetParamIdx(v) == paramIdx)
+            c->SetValueFromDelegate(value, v);
+      });
+    }
   }
 
   OnParamChangeUI(paramIdx, kDelegate);

@@ -53,7 +53,8 @@ public:
                                   const void* pData = nullptr) override;
   void SendMidiMsgFromDelegate(const IMidiMsg& msg) override;
   /** Brings every control bound to paramIdx to the value (converted from a plain value
-   *  unless normalized), then OnParamChangeUI(paramIdx, kDelegate). */
+   *  unless normalized), unless the user holds one of them, then OnParamChangeUI(paramIdx,
+   *  kDelegate). */
   void SendParameterValueFromDelegate(int paramIdx, double value, bool normalized) override;
 
   // ---------------------------------------------------------------------------------

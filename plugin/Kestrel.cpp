@@ -1,6 +1,6 @@
 // Kestrel: construction, parameters, parameter changes and the reset.
-// The sample loop is in KestrelDSP.cpp, the block paths in KestrelProcess.cpp and the meters
-// in KestrelMeters.cpp.
+// The sample loop is in KestrelDSP.cpp, the block paths in KestrelProcess.cpp, the meters
+// in KestrelMeters.cpp and the editor hooks in editor/KestrelEditor.cpp.
 
 #include "Kestrel.h"
 
@@ -50,8 +50,7 @@ Kestrel::Kestrel(const iplug::InstanceInfo& info)
   meterMode = 0;
 
   MakeDefaultPreset();
-  // The editor's graphics-creation and layout functions are installed here once the editor
-  // exists; until then OpenWindow finds none and the editor stays closed.
+  InitEditor();
 }
 
 Kestrel::~Kestrel() = default;
@@ -88,13 +87,6 @@ void Kestrel::InitParameters()
   initSwitch(kOversampling, "Oversampling", "Off", "On", IParam::kFlagCannotAutomate);
   initSwitch(kMeter, "Meter", "Output", "Gain Red.");
 }
-
-// ---------------------------------------------------------------------------------------
-// Editor hooks
-
-void Kestrel::OnUIOpen() { iplug::Plugin::OnUIOpen(); }
-
-void Kestrel::OnUIClose() { iplug::Plugin::OnUIClose(); }
 
 // ---------------------------------------------------------------------------------------
 // Parameters

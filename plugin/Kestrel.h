@@ -58,14 +58,29 @@ public:
   // ---------------------------------------------------------------------------------------
   // Framework hooks
 
+  /** The editor opened: every control gets its parameter's value, then the stored display
+   *  scale is applied. */
   void OnUIOpen() override;
+  /** The editor is closing: its draw scale is stored for the next editor to open. */
   void OnUIClose() override;
+  /** Keeps the editor in step with a parameter, whoever changed it. */
+  void OnParamChangeUI(int paramIdx, iplug::EParamSource source) override;
   using iplug::Plugin::OnParamChange;
   void OnParamChange(int index) override;
   void OnIdle() override;
   void ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int frames) override;
   void ProcessWhileBypassed(iplug::sample** inputs, int frames) override;
   void OnReset() override;
+
+  // ---------------------------------------------------------------------------------------
+  // Editor
+
+  /** Makes the editor's graphics context (the platform's MakeGraphics by default). */
+  using GraphicsFactory = iplug::igraphics::IGraphics* (*)(iplug::igraphics::IGEditorDelegate& dlg, int w, int h,
+                                                             int fps, float scale);
+  void SetGraphicsFactory(GraphicsFactory factory);
+  /** The stored display scale within 0.5 … 4.0, or 1.0 when none can be read. */
+  static float StoredDisplayScale();
 
   // ---------------------------------------------------------------------------------------
   // Detector and gain computer
@@ -136,6 +151,10 @@ public:
   void SelectKernels(const kernels::Kernels& k) { dspKernels = &k; }
 
 private:
+  /** Hands the editor delegate the graphics-creation and layout functions. */
+  void InitEditor();
+  iplug::igraphics::IGraphics* CreateEditorGraphics();
+
   void InitParameters();
   void InitAttackTimeTable();
   /** The attack coefficients at effective rate fs (recomputed when fs changes). */
@@ -168,6 +187,8 @@ private:
     bool stereoIn = false;
   };
   Routing ResolveChannels(iplug::sample** inputs, iplug::sample** outputs, int frames);
+
+  GraphicsFactory graphicsFactory = nullptr;
 
   // Layout facts of the channel I/O string, fixed at construction.
   int mainInputWidth = 0;   // widest main input of any configuration
