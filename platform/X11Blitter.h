@@ -42,6 +42,8 @@ public:
   bool HandleEvent(const XEvent& event);
 
   bool UsesShm() const { return mShmAttached; }
+  Visual* GetVisual() const { return mVisual; }
+  int GetDepth() const { return mDepth; }
   /** The ARGB rows go to the window unchanged (24-bit TrueColor, 32 bits per pixel). */
   bool DirectFormat() const { return mDirect; }
   /** Regions copied since Init (for tests and measurements). */

@@ -75,6 +75,13 @@ Window TestDisplay::MakeTopLevel(int w, int h, int x, int y)
   return window;
 }
 
+void TestDisplay::Destroy(Window window)
+{
+  XDestroyWindow(mDisplay, window);
+  XSync(mDisplay, False);
+  std::erase(mWindows, window);
+}
+
 std::vector<uint32_t> TestDisplay::ReadPixels(Window window, int x, int y, int w, int h)
 {
   std::vector<uint32_t> out;

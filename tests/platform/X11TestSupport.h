@@ -37,6 +37,9 @@ public:
   /** A mapped top-level window of w × h at (x, y) on the default visual (24-bit). */
   Window MakeTopLevel(int w, int h, int x = 0, int y = 0);
 
+  /** Destroys a window made by MakeTopLevel (as a host closing its window). */
+  void Destroy(Window window);
+
   /** The window's pixels as 0x00RRGGBB, row by row; empty when it cannot be read. */
   std::vector<uint32_t> ReadPixels(Window window, int x, int y, int w, int h);
 

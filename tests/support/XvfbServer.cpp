@@ -41,7 +41,7 @@ bool XvfbServer::Start(const char* screen, int timeoutMs)
   // The child gets the write end at a fixed number without close-on-exec.
   constexpr int kChildFd = 3;
   const std::string fdArg = std::to_string(kChildFd);
-  const std::string screenArg = screen ? screen : "1280x1024x24";
+  const std::string screenArg = screen ? screen : "1920x1200x24";
 
   const pid_t pid = fork();
   if (pid < 0)

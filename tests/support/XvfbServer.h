@@ -25,12 +25,13 @@ public:
   XvfbServer& operator=(const XvfbServer&) = delete;
 
   /**
-   * Starts "Xvfb -displayfd N -screen 0 <screen> -nolisten tcp -noreset" and sets DISPLAY
+   * Starts "Xvfb -displayfd N -screen 0 <screen> -nolisten tcp -noreset" (large enough for a
+   * 650 × 250 editor at 200 % with room beside it) and sets DISPLAY
    * to the display it chose (the previous value is restored by Stop). Waits at most
    * timeoutMs for the server to report its display. True when running; on failure
    * Error() says why and nothing is left behind. A second Start while running is a no-op.
    */
-  bool Start(const char* screen = "1280x1024x24", int timeoutMs = 10000);
+  bool Start(const char* screen = "1920x1200x24", int timeoutMs = 10000);
   /** Terminates the server and waits for it; restores DISPLAY. Safe to call twice. */
   void Stop();
 
