@@ -153,11 +153,21 @@ bool IPlugCLAP::GUIWindowAttach(void* parent)
 bool IPlugCLAP::OpenGUIWindow()
 {
   mWindowOpen = OpenWindow(mParentWindow) != nullptr;
-  if (mWindowOpen && mResizePending)
+  if (!mWindowOpen)
+    return false;
+  if (mResizePending)
   {
     mResizePending = false;
     SetEditorSize(mPendingWidth, mPendingHeight);
     OnParentWindowResize(mPendingWidth, mPendingHeight);
+  }
+  else if (const igraphics::IGraphics* ui = GetUI())
+  {
+    // The editor may have opened at another size than the host knows (at the user's stored
+    // display scale, made so from the start): the host is asked for the window it needs.
+    const float p = ui->GetPlatformWindowScale();
+    EditorResize(static_cast<int>(p * static_cast<float>(ui->WindowWidth())),
+                 static_cast<int>(p * static_cast<float>(ui->WindowHeight())));
   }
   return mWindowOpen;
 }

@@ -219,9 +219,20 @@ void HostWindow::Resize(int width, int height)
   XSync(mDisplay, False);
 }
 
+void HostWindow::DestroyWindow()
+{
+  if (!mWindow)
+    return;
+  XDestroyWindow(mDisplay, mWindow);
+  XSync(mDisplay, False);
+  mWindow = 0;
+}
+
 std::vector<Window> HostWindow::Children() const
 {
   std::vector<Window> out;
+  if (!mWindow)
+    return out;
   Window root = 0, parent = 0;
   Window* children = nullptr;
   unsigned count = 0;

@@ -104,6 +104,8 @@ public:
   void Drain();
   std::function<void(const XEvent&)> onEvent;
   void Resize(int width, int height);
+  /** Destroys the window now, as a host closing it before the plug-in's editor. */
+  void DestroyWindow();
   /** The window's children (the plug-in's view), in stacking order. */
   std::vector<Window> Children() const;
   /** Geometry and map state of a window; false when it does not exist. */

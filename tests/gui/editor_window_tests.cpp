@@ -159,8 +159,7 @@ TEST_F(EditorWindow, HostWindowDestroyedBeforeTheEditorCausesNoError)
   ASSERT_TRUE(Open());
   ASSERT_TRUE(WaitForFrame());
   // The host tears its window down first (and the view with it), then closes the editor.
-  XDestroyWindow(window->display(), window->window());
-  XSync(window->display(), False);
+  window->DestroyWindow();
   Settle(100ms);
   editor->Hide();
   editor->Destroy();
@@ -176,13 +175,13 @@ TEST_F(EditorWindow, HostWithoutTimerOrDescriptorSupportStillDrawsAndTakesInput)
   EXPECT_TRUE(WaitForFrame());
   EXPECT_TRUE(editor->host.timers().empty());
   EXPECT_TRUE(editor->host.fds().empty());
-  EXPECT_GT(loop.Counts().onMainThread, 0u);
 
   // Input is read by the frame ticks: a knob drag still reaches the parameter.
   const double before = editor->plugin->paramValue(kThreshold).value_or(-1.0);
   Drag(kThresholdX, kThresholdY, kThresholdX, kThresholdY + 40);
   const double after = editor->plugin->paramValue(kThreshold).value_or(-1.0);
   EXPECT_LT(after, before);
+  EXPECT_GT(loop.Counts().onMainThread, 0u) << "the ticks came through on_main_thread";
 }
 
 TEST_F(EditorWindow, TwoInstancesOpenAtOnce)
