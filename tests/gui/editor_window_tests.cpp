@@ -223,7 +223,17 @@ TEST_F(EditorWindow, TwoInstancesOpenAtOnce)
 TEST_F(EditorWindow, TwoHundredOpenCloseCyclesLeakNothing)
 {
   MakeHost();
-  // One opening first: caches filled, libraries loaded.
+  // Another instance's editor stays open throughout, as in a session with several
+  // instances: it keeps the shared picture cache filled, so each cycle costs what reopening
+  // costs then rather than decoding the skin again.
+  HostWindow otherWindow(650, 250, 0, 400);
+  EditorHost other(*module);
+  ASSERT_TRUE(other.plugin && other.gui);
+  ASSERT_TRUE(other.Create());
+  loop.Add(other);
+  ASSERT_TRUE(other.SetParent(otherWindow.window()));
+
+  // One opening first: libraries loaded.
   ASSERT_TRUE(Open());
   ASSERT_TRUE(editor->Hide());
   ASSERT_TRUE(loop.RunUntil([this] { return View() == 0; }));
@@ -251,6 +261,7 @@ TEST_F(EditorWindow, TwoHundredOpenCloseCyclesLeakNothing)
   EXPECT_EQ(OpenDescriptors(), descriptors) << "display connections or shared memory left open";
   EXPECT_EQ(editor->host.timers().size(), 1u);
   EXPECT_TRUE(editor->host.fds().empty());
+  loop.Remove(other);
 }
 
 } // namespace
