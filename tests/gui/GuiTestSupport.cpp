@@ -97,6 +97,13 @@ const std::string& XUnavailableReason() { return sXReason; }
 int XErrorCount() { return sXErrors; }
 void ResetXErrors() { sXErrors = 0; }
 
+void ForgetStoredDisplayScale()
+{
+  std::error_code ignored;
+  fs::remove_all(sPrefsRoot + "/config", ignored);
+  fs::remove_all(sPrefsRoot + "/.config", ignored);
+}
+
 std::string ArtefactDir()
 {
   const fs::path dir = fs::path(KESTREL_GUI_ARTEFACT_DIR);
@@ -380,9 +387,7 @@ void Loop::Unwatch(HostWindow& window) { mLoop.unwatch(window.fd()); }
 void GuiTest::SetUp()
 {
   // A fresh preferences folder: no stored display scale from an earlier test.
-  std::error_code ignored;
-  fs::remove_all(sPrefsRoot + "/config", ignored);
-  fs::remove_all(sPrefsRoot + "/.config", ignored);
+  ForgetStoredDisplayScale();
   ResetXErrors();
   std::string error;
   module = khost::Module::Load(KESTREL_MODULE_PATH, &error);

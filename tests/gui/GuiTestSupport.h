@@ -44,6 +44,9 @@ const std::string& XUnavailableReason();
 int XErrorCount();
 void ResetXErrors();
 
+/** Removes the display scale the editor stored when it closed. */
+void ForgetStoredDisplayScale();
+
 /** The folder that receives the test artefacts (screenshots), made on first use. */
 std::string ArtefactDir();
 

@@ -99,12 +99,47 @@ TEST_F(EditorWindow, SizeSetWhileHiddenAppliesWhenShown)
 
 TEST_F(EditorWindow, SizeAndScaleGivenBeforeTheParentApplyAtOpening)
 {
-  MakeHost();
-  EXPECT_TRUE(editor->SetScale(1.0));
-  EXPECT_TRUE(editor->SetSize(1300, 500));
-  window->Resize(1300, 500);
-  ASSERT_TRUE(Open());
-  EXPECT_TRUE(WaitForViewSize(1300, 500)) << "opens at 200 %";
+  // Host pixels: a screen scale of 2 doubles the editor's pixels at the same draw scale.
+  struct Case
+  {
+    double scale; // 0: no set_scale
+    uint32_t setW, setH; // 0: no set_size
+    int viewW, viewH;
+    bool asksForSize; // the editor asks the host for its size at opening
+  };
+  const Case cases[] = {
+    {1.0, 1300, 500, 1300, 500, false}, // 200 % from the host's size
+    {2.0, 0, 0, 1300, 500, true},       // 100 % on a 2x screen: the host must grow its window
+    {2.0, 1300, 500, 1300, 500, false}, // both: 100 % on a 2x screen, the size agrees
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.scale);
+    SCOPED_TRACE(c.setW);
+    MakeHost();
+    if (c.scale > 0)
+    {
+      EXPECT_TRUE(editor->SetScale(c.scale));
+    }
+    if (c.setW > 0)
+    {
+      EXPECT_TRUE(editor->SetSize(c.setW, c.setH));
+      window->Resize(static_cast<int>(c.setW), static_cast<int>(c.setH));
+    }
+    ASSERT_TRUE(Open());
+    EXPECT_TRUE(WaitForViewSize(c.viewW, c.viewH));
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(editor->GetSize(w, h));
+    EXPECT_EQ(static_cast<int>(w), c.viewW);
+    EXPECT_EQ(static_cast<int>(h), c.viewH);
+    EXPECT_EQ(editor->host.calls().guiResizeRequests.empty(), !c.asksForSize);
+    loop.Remove(*editor);
+    loop.Unwatch(*window);
+    editor.reset();
+    window.reset();
+    // Closing stored the scale the editor had; the next case starts without one.
+    ForgetStoredDisplayScale();
+  }
 }
 
 TEST_F(EditorWindow, HideAndShowRebuildTheControlsFromTheCurrentValues)
