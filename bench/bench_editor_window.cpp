@@ -3,12 +3,15 @@
 //
 // Figures per editor scale (100 % and 200 %):
 //   open        set_parent's own time, and the time from set_parent to the first frame on
-//               screen (a pixel of the panel read back from the server)
+//               screen (a pixel of the panel read back from the server); reopen: hide, then
+//               the time from show to the first frame
 //   busy        CPU time of the main thread (timers, X events, drawing, copying to the
 //               window) per second of wall time, as % of one core, with moving meters;
 //               the audio thread's CPU (the processing itself) and the X server's are
 //               reported beside it; frames = copies to the window the server saw (DAMAGE)
 //   idle        the same with no audio: nothing changes, so nothing may be drawn or copied
+//   closed      the main thread with the editor closed and no audio (the host loop and the
+//               plug-in's idle timer): the part of the figures above that is not the editor
 //
 // Usage: bench_editor_window [--seconds N]      (default 5 s per phase)
 
@@ -159,6 +162,21 @@ public:
       XSync(mDisplay, False);
     }
     return true;
+  }
+
+  /** hide, then show: the time to the first frame of the reopened editor, in ms. */
+  bool Reopen(double& firstFrameMs)
+  {
+    // The damage object goes with the view's window.
+    mDamage = 0;
+    mGui->hide(mPlugin->raw());
+    mLoop.runUntil([this] { return View() == 0; }, 5s);
+    const auto start = Clock::now();
+    if (!mGui->show(mPlugin->raw()))
+      return false;
+    const bool drawn = mLoop.runUntil([this] { return Drawn(); }, 10s);
+    firstFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return drawn;
   }
 
   void StartAudio()
@@ -319,8 +337,8 @@ int main(int argc, char** argv)
   }
 
   std::printf("Kestrel editor under Xvfb, audio at 48 kHz in blocks of 256, %.0f s per phase\n", seconds);
-  std::printf("%-6s %10s %12s | %-34s | %-22s\n", "scale", "set_parent", "first frame", "busy: main / audio / X server, fps",
-              "idle: main, fps");
+  std::printf("%-6s %10s %12s %9s | %-34s | %-15s | %s\n", "scale", "set_parent", "first frame", "reopen",
+              "busy: main / audio / X server, fps", "idle: main, fps", "closed: main");
   struct Size
   {
     const char* name;
@@ -330,7 +348,13 @@ int main(int argc, char** argv)
   {
     Bench bench(*module, s.w, s.h);
     double parentMs = 0, firstMs = 0;
-    if (!bench.Ok() || !bench.Open(parentMs, firstMs))
+    if (!bench.Ok())
+    {
+      std::fprintf(stderr, "bench_editor_window: no plug-in or no X connection\n");
+      return 1;
+    }
+    const Phase closed = bench.Measure(phase);
+    if (!bench.Open(parentMs, firstMs))
     {
       std::fprintf(stderr, "bench_editor_window: the editor did not open at %s\n", s.name);
       return 1;
@@ -339,9 +363,15 @@ int main(int argc, char** argv)
     const Phase busy = bench.Measure(phase);
     bench.StopAudio();
     const Phase idle = bench.Measure(phase);
-    std::printf("%-6s %8.1fms %10.1fms | %5.2f%% / %5.2f%% / %6.2f%%, %5.1f | %5.2f%%, %5.1f\n", s.name, parentMs,
-                firstMs, busy.mainCpuPct, busy.audioCpuPct, busy.serverCpuPct, busy.framesPerSecond, idle.mainCpuPct,
-                idle.framesPerSecond);
+    double reopenMs = 0;
+    if (!bench.Reopen(reopenMs))
+    {
+      std::fprintf(stderr, "bench_editor_window: the editor did not reopen at %s\n", s.name);
+      return 1;
+    }
+    std::printf("%-6s %8.1fms %10.1fms %7.1fms | %5.2f%% / %5.2f%% / %6.2f%%, %5.1f | %5.2f%%, %5.1f | %5.2f%%\n",
+                s.name, parentMs, firstMs, reopenMs, busy.mainCpuPct, busy.audioCpuPct, busy.serverCpuPct,
+                busy.framesPerSecond, idle.mainCpuPct, idle.framesPerSecond, closed.mainCpuPct);
   }
   return 0;
 }
