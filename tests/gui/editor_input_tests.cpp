@@ -129,6 +129,32 @@ TEST_F(EditorInput, CornerDragSnapsAndAsksTheHostForTheNewSize)
   EXPECT_EQ(h, 312u);
 }
 
+TEST_F(EditorInput, CornerDragWithAHostThatAnswersInsideTheRequest)
+{
+  // The host calls set_size from inside request_resize: with the size asked for (nothing
+  // more to do), then in a second drag with a size of its own (obeyed).
+  int answers = 0;
+  onRequestResize = [&](uint32_t w, uint32_t h) {
+    ++answers;
+    EXPECT_TRUE(editor->SetSize(w, h));
+  };
+  Drag(kCornerX, kCornerY, 790, 298, 12);
+  ASSERT_TRUE(WaitForViewSize(812, 312));
+  EXPECT_GT(answers, 0); // one per step of the live resize, and the snap
+
+  onRequestResize = [&](uint32_t, uint32_t) {
+    window->Resize(800, 300);
+    EXPECT_TRUE(editor->SetSize(800, 300));
+  };
+  // From the corner at 125 % (about 802, 302) to about 1.5 times the original size.
+  Drag(802, 302, 960, 365, 12);
+  EXPECT_TRUE(WaitForViewSize(800, 300));
+  uint32_t w = 0, h = 0;
+  ASSERT_TRUE(editor->GetSize(w, h));
+  EXPECT_EQ(w, 800u);
+  EXPECT_EQ(h, 300u);
+}
+
 TEST_F(EditorInput, DoubleClickOnTheCornerReturnsTo100Percent)
 {
   window->Resize(975, 375);
