@@ -206,8 +206,9 @@ void IPlugCLAP::ProcessParamValueEvent(const clap_event_param_value_t& event)
 {
   if (!IsValidParamId(event.param_id))
     return;
-  // A NaN or infinity from the host has no meaning in any domain: refuse it.
-  if (!std::isfinite(event.value))
+  // A NaN has no place in any domain: refused. Everything else, infinities included, is
+  // brought into the parameter's domain below.
+  if (std::isnan(event.value))
     return;
 
   const int idx = static_cast<int>(event.param_id);
