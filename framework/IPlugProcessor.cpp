@@ -1,7 +1,6 @@
 #include "IPlugProcessor.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -9,59 +8,13 @@
 #include <new>
 #include <stdexcept>
 
-#include "IPlugDenormalFlush.h"
+#include "IPlugSampleConversion.h"
 
 namespace iplug
 {
 
 namespace
 {
-
-// 32-bit conversions. A value below the smallest normal float becomes 0: a host (or a
-// validator) must never receive subnormal floats, and a tiny double turns into one when
-// narrowed. Where the processor flushes in hardware (x86-64, AArch64), each conversion runs
-// under the flush mode, which reads subnormal floats as zero and flushes narrowed results:
-// the loops are plain conversions. Elsewhere they select explicitly. NaN and infinities pass
-// unchanged either way.
-
-inline double WidenFlushed(float x)
-{
-  const double d = x; // exact; selecting in the double domain keeps the loop vectorisable
-  if constexpr (ScopedDenormalFlush::kInHardware)
-    return d;
-  else
-    return std::fabs(d) < static_cast<double>(FLT_MIN) ? 0.0 : d;
-}
-
-inline float NarrowFlushed(double x)
-{
-  const float f = static_cast<float>(x);
-  if constexpr (ScopedDenormalFlush::kInHardware)
-    return f;
-  else
-    return std::fabs(f) < FLT_MIN ? 0.0f : f;
-}
-
-void ConvertToDouble(const float* __restrict src, double* __restrict dst, int nFrames)
-{
-  ScopedDenormalFlush flush;
-  for (int i = 0; i < nFrames; ++i)
-    dst[i] = WidenFlushed(src[i]);
-}
-
-void ConvertToFloat(const double* __restrict src, float* __restrict dst, int nFrames)
-{
-  ScopedDenormalFlush flush;
-  for (int i = 0; i < nFrames; ++i)
-    dst[i] = NarrowFlushed(src[i]);
-}
-
-void AccumulateToFloat(const double* __restrict src, float* __restrict dst, int nFrames)
-{
-  ScopedDenormalFlush flush;
-  for (int i = 0; i < nFrames; ++i)
-    dst[i] = NarrowFlushed(static_cast<double>(dst[i]) + src[i]);
-}
 
 template <typename T>
 void Silence(T* buf, int from, int to)
