@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -231,6 +232,7 @@ TEST_F(AdapterProcess, ParameterEventsApplyBeforeTheWholeBlock)
 
 TEST_F(AdapterProcess, HostValuesAreClampedSnappedOrRefused)
 {
+  constexpr double inf = std::numeric_limits<double>::infinity();
   khost::ProcessBlock block({2}, {2}, 64);
   block.inputEvents()
     .paramValue(0, 1.5)                                        // above the normalised range
@@ -241,6 +243,22 @@ TEST_F(AdapterProcess, HostValuesAreClampedSnappedOrRefused)
   EXPECT_DOUBLE_EQ(test->paramsAtBlock[0], 0.0);
   EXPECT_DOUBLE_EQ(test->paramsAtBlock[1], 2.0);
   EXPECT_DOUBLE_EQ(test->paramsAtBlock[2], 0.0);
+
+  // Infinities land at the ends, and the editor hears the value the parameter stores.
+  iplug::ParamTuple tuple;
+  while (test->mParamChangeFromProcessorForTest().Pop(tuple))
+  {
+  }
+  block.inputEvents().clear();
+  block.inputEvents().paramValue(0, -inf).paramValue(1, inf).paramValue(2, inf);
+  block.process(*plugin);
+  EXPECT_DOUBLE_EQ(test->paramsAtBlock[0], -60.0);
+  EXPECT_DOUBLE_EQ(test->paramsAtBlock[1], 2.0);
+  EXPECT_DOUBLE_EQ(test->paramsAtBlock[2], 1.0);
+  std::vector<double> toEditor;
+  while (test->mParamChangeFromProcessorForTest().Pop(tuple))
+    toEditor.push_back(tuple.value);
+  EXPECT_EQ(toEditor, (std::vector<double>{-60.0, 2.0, 1.0}));
 }
 
 TEST_F(AdapterProcess, MalformedEventsAreSkipped)
