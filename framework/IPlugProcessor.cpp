@@ -253,6 +253,7 @@ void IPlugProcessor::SetLatency(int latency)
   if (latency < 0)
     return;
   mLatency = latency;
+  SetOutputLatency(latency);
   if (mHasLatencyDelay)
     ResizeLatencyDelay(latency);
 }
