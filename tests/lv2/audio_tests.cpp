@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "Lv2Rig.h"
 #include "khost/khost.h"
 
@@ -224,6 +225,28 @@ TEST_F(LV2Run, BadControlValuesAreRefusedOrClampedAndUnconnectedPortsSurvived)
   k.Connect("out_l", nullptr);
   k.Connect("out_r", nullptr);
   k.Run(64);
+}
+
+TEST_F(LV2Run, RunAllocatesNothing)
+{
+  Lv2Instance& k = *instance;
+  {
+    // The counter sees the module's allocations: activation sizes the buffers.
+    kestrel::test::AllocationCounter activation;
+    k.Activate();
+    ASSERT_GT(activation.count(), 0);
+  }
+  k.Run(512);
+  kestrel::test::AllocationCounter allocations;
+  // Parameter changes, the oversampling switch and free-wheeling all happen inside run.
+  for (int b = 0; b < 16; ++b)
+  {
+    k.Control("threshold") = -1.0f * static_cast<float>(b);
+    k.Control("oversampling") = b >= 4 && b < 10 ? 1.0f : 0.0f;
+    k.Control("freewheel") = b >= 12 ? 1.0f : 0.0f;
+    k.Run(b % 2 ? 512 : 37);
+  }
+  EXPECT_EQ(allocations.count(), 0);
 }
 
 } // namespace

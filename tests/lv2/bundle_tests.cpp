@@ -1,12 +1,21 @@
 // The bundle as files: its Turtle validates against the LV2 schemas, lilv reads what the
-// generator meant, and lv2apply (lilv's command-line host) runs the plug-ins over a file.
-// jalv, the other Debian host, runs only as a JACK client, so it cannot run here without a
-// JACK server.
+// generator meant, and jalv runs the plug-in as a real host. Debian's jalv is a JACK client
+// only, so the test starts a JACK server with the dummy backend (no audio device, no real-
+// time scheduling) for itself and stops it again.
 
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -115,6 +124,97 @@ TEST(LV2Bundle, DescribesBothPluginsFromTheParameterTable)
   for (LilvNode* n : {sideChain, reportsLatency, enumeration, notAutomatic, freeWheeling, latencyDesignation, audio,
                       input})
     lilv_node_free(n);
+}
+
+/** The path of a program on PATH, or empty. */
+std::string FindProgram(const char* name)
+{
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= dirs.size())
+  {
+    const size_t end = std::min(dirs.find(':', start), dirs.size());
+    const std::string candidate = dirs.substr(start, end - start) + "/" + name;
+    if (end > start && ::access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+    start = end + 1;
+  }
+  return {};
+}
+
+/** A JACK server of the test's own (dummy backend), stopped on destruction. */
+class DummyJackServer
+{
+public:
+  explicit DummyJackServer(const std::string& jackd)
+  {
+    name_ = "kestrel-test-" + std::to_string(::getpid());
+    std::vector<std::string> args = {jackd, "--no-realtime", "-n", name_, "-d", "dummy", "-r", "48000", "-p", "256"};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+      argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawn(&pid_, jackd.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+      pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~DummyJackServer()
+  {
+    if (pid_ > 0)
+    {
+      ::kill(pid_, SIGTERM);
+      int status = 0;
+      ::waitpid(pid_, &status, 0);
+    }
+  }
+  DummyJackServer(const DummyJackServer&) = delete;
+  DummyJackServer& operator=(const DummyJackServer&) = delete;
+
+  bool Started() const { return pid_ > 0; }
+  const std::string& Name() const { return name_; }
+
+private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+TEST(LV2Bundle, JalvRunsThePluginAsAHost)
+{
+  const std::string jackd = FindProgram("jackd");
+  const std::string jalv = FindProgram("jalv");
+  if (jackd.empty() || jalv.empty())
+    GTEST_SKIP() << "jackd or jalv is not installed (scripts/install-deps.sh installs them)";
+
+  Lv2World world; // LV2_PATH: the temporary path holding only the bundle
+  DummyJackServer server(jackd);
+  ASSERT_TRUE(server.Started());
+
+  // jalv's console: switch oversampling on, then print the output ports (the latency).
+  const std::string command = "(sleep 1; echo 'set oversampling 1'; sleep 1; echo monitors; echo presets; sleep 0.3) | "
+                              "JACK_DEFAULT_SERVER='" + server.Name() + "' JACK_NO_START_SERVER=1 timeout 20 '" + jalv +
+                              "' -p " + kStereoURI;
+  std::string output;
+  int status = -1;
+  for (int attempt = 0; attempt < 10 && status != 0; ++attempt)
+  {
+    // The server may still be starting: jalv then fails at once and is run again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    output.clear();
+    status = RunCommand(command, output);
+  }
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("Plugin:       " + std::string(kStereoURI)), std::string::npos) << output;
+  EXPECT_NE(output.find("oversampling = 1.000000"), std::string::npos) << output;
+  // The latency port, as jalv printed it last: the oversampler's latency.
+  const size_t at = output.rfind("latency = ");
+  ASSERT_NE(at, std::string::npos) << output;
+  EXPECT_GT(std::atof(output.c_str() + at + 10), 0.0) << output;
+  EXPECT_NE(output.find("(Empty)"), std::string::npos) << output;
 }
 
 } // namespace
