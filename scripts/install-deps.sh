@@ -12,6 +12,7 @@ PACKAGES=(
   fonts-roboto-unhinted xvfb xauth
   clang libclang-rt-14-dev
   dpkg-dev file
+  lv2-dev liblilv-dev sordi jalv jackd2
 )
 
 missing=()
