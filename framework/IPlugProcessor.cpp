@@ -253,7 +253,6 @@ void IPlugProcessor::SetLatency(int latency)
   if (latency < 0)
     return;
   mLatency = latency;
-  SetOutputLatency(latency);
   if (mHasLatencyDelay)
     ResizeLatencyDelay(latency);
 }

@@ -76,8 +76,9 @@ public:
   virtual void SetLatency(int latency);
   /** The latency of the audio the latest block produced. The plug-in sets it on the audio
    *  thread when the block that changes its latency is processed (the host hears of the new
-   *  latency later, from the main thread); SetLatency sets it too. Formats that report latency
-   *  with the audio (an LV2 latency port) read it after each block. */
+   *  latency later, through SetLatency on the main thread). Formats that report latency with
+   *  the audio (an LV2 latency port) read it after each block; while processing is stopped
+   *  they set it from SetLatency too. */
   int GetOutputLatency() const { return mOutputLatency.load(std::memory_order_relaxed); }
   void SetOutputLatency(int latency)
   {

@@ -87,6 +87,7 @@ IPlugLV2::IPlugLV2(const InstanceInfo& info, const Config& config)
   mChannelPtrs.assign(static_cast<size_t>(std::max(MaxNChannels(kInput), MaxNChannels(kOutput))), nullptr);
 
   SetSampleRate(info.sampleRate);
+  SetOutputLatency(GetLatency());
   SetHost("", 0);
   CreateTimer();
 }
@@ -251,8 +252,12 @@ void IPlugLV2::Run(uint32_t nFrames)
 
 void IPlugLV2::SetLatency(int samples)
 {
-  // The latency port carries it with the audio; nothing else to tell the host.
+  // The latency port carries it with the audio; nothing else to tell the host. While active
+  // the audio thread alone sets the port's value (the main thread learns of a change later
+  // and must not put an older value back).
   IPlugProcessor::SetLatency(samples);
+  if (!mActive)
+    SetOutputLatency(GetLatency());
 }
 
 std::unique_ptr<Timer> IPlugLV2::CreatePlatformTimer(Timer::ITimerFunction func, int intervalMs)

@@ -216,6 +216,8 @@ TEST_F(LV2Run, BadControlValuesAreRefusedOrClampedAndUnconnectedPortsSurvived)
   big2.Connect("in_r", big.data());
   big2.Connect("out_l", bigOut.data());
   big2.Connect("out_r", bigOutR.data());
+  big2.Connect("sc_l", nullptr); // the rig's own buffers hold 512 frames only
+  big2.Connect("sc_r", nullptr);
   big2.Activate();
   big2.Run(2000);
   EXPECT_NEAR(bigOut[1999], 0.25f, 1e-6);

@@ -185,6 +185,9 @@ private:
 
 TEST(LV2Bundle, JalvRunsThePluginAsAHost)
 {
+#ifdef KESTREL_SANITIZED_BUILD
+  GTEST_SKIP() << "the sanitizer build's module cannot load into the uninstrumented jalv (the Release build runs this)";
+#endif
   const std::string jackd = FindProgram("jackd");
   const std::string jalv = FindProgram("jalv");
   if (jackd.empty() || jalv.empty())
