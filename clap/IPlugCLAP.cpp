@@ -9,6 +9,7 @@
 
 #include "ClapTimer.h"
 #include "IPlugByteChunk.h"
+#include "IPlugDenormalFlush.h"
 #include "IPlugParameter.h"
 
 namespace iplug
@@ -81,6 +82,12 @@ IPlugCLAP::IPlugCLAP(const InstanceInfo& info, const Config& config)
   const int requiredChannels = std::max(MaxNChannels(kInput), MaxNChannels(kOutput));
   mChannelPtrs32.assign(static_cast<size_t>(requiredChannels), nullptr);
   mChannelPtrs64.assign(static_cast<size_t>(requiredChannels), nullptr);
+  for (ERoute route : {kInput, kOutput})
+  {
+    std::vector<int>& widths = mBusWidths[route];
+    for (int bus = 0; bus < MaxNBuses(route); ++bus)
+      widths.push_back(std::max(MaxNChannelsForBus(route, bus), 0));
+  }
 
   const char* hostName = info.host && info.host->name ? info.host->name : "";
   SetHost(hostName, ParseHostVersion(info.host ? info.host->version : nullptr));
@@ -199,8 +206,9 @@ void IPlugCLAP::ProcessParamValueEvent(const clap_event_param_value_t& event)
 {
   if (!IsValidParamId(event.param_id))
     return;
-  // A NaN or infinity from the host has no meaning in any domain: refuse it.
-  if (!std::isfinite(event.value))
+  // A NaN has no place in any domain: refused. Everything else, infinities included, is
+  // brought into the parameter's domain below.
+  if (std::isnan(event.value))
     return;
 
   const int idx = static_cast<int>(event.param_id);
@@ -286,6 +294,9 @@ void IPlugCLAP::ProcessInputEvents(const clap_input_events_t* inputEvents)
 
 clap_process_status IPlugCLAP::process(const clap_process_t* process)
 {
+  // The whole call, the 32-bit conversions included, reads denormal inputs as zero and
+  // flushes denormal results; the host's own mode comes back on return.
+  ScopedDenormalFlush flush;
   if (!process)
     return CLAP_PROCESS_ERROR;
   if ((process->audio_inputs_count && !process->audio_inputs) ||
@@ -332,10 +343,11 @@ clap_process_status IPlugCLAP::process(const clap_process_t* process)
     const int maxChans = MaxNChannels(route);
     SetChannelConnections(route, 0, maxChans, false);
     int offset = 0;
-    const int nBuses = std::min<int>(static_cast<int>(nPorts), MaxNBuses(route));
+    const std::vector<int>& busWidths = mBusWidths[route];
+    const int nBuses = static_cast<int>(std::min<size_t>(nPorts, busWidths.size()));
     for (int bus = 0; bus < nBuses && offset < maxChans; ++bus)
     {
-      const int busWidth = std::max(MaxNChannelsForBus(route, bus), 0);
+      const int busWidth = busWidths[static_cast<size_t>(bus)];
       const clap_audio_buffer_t& port = ports[bus];
       const int nChans = std::min({static_cast<int>(std::min<uint32_t>(port.channel_count, INT32_MAX)), busWidth,
                                    maxChans - offset});

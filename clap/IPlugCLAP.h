@@ -1,6 +1,7 @@
 #pragma once
 // The CLAP adapter: every plug-in instance is one IPlugCLAP.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -140,6 +141,8 @@ private:
   IMidiQueueBase<IMidiMsg> mMidiToHost{kParamQueueSize};
   std::vector<float*> mChannelPtrs32;
   std::vector<double*> mChannelPtrs64;
+  // Widest channel count of each bus over all layouts, per route; fixed at construction.
+  std::array<std::vector<int>, 2> mBusWidths;
   int mConfigIdx = 0;
   int mTailCount = 0;
   bool mHostHasTail = false;

@@ -116,7 +116,7 @@ void IPlugAPIBase::SendParameterValueFromAPI(int paramIdx, double value, bool no
   const IParam* param = GetParam(paramIdx);
   if (!param)
     return;
-  const double plain = normalized ? param->FromNormalized(value) : value;
+  const double plain = normalized ? param->FromNormalized(value) : param->Constrain(value);
   mParamChangeFromProcessor.Push(ParamTuple(paramIdx, plain));
 }
 

@@ -63,7 +63,8 @@ public:
   // Parameters
 
   /** Audio thread, for each host parameter event: queues {index, plain value} for the
-   *  editor (dropped when the queue is full or the index is bad). */
+   *  editor (dropped when the queue is full or the index is bad). The value is brought
+   *  into the parameter's range first, as the parameter itself stores it. */
   virtual void SendParameterValueFromAPI(int paramIdx, double value, bool normalized);
 
   /** Main thread: sets the parameter from a normalised value, tells the host and calls

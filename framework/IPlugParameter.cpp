@@ -388,7 +388,8 @@ void IParam::SetNormalized(double normalized)
 
 double IParam::FromNormalized(double normalized) const
 {
-  return Constrain(mShape->NormalizedToValue(normalized, *this));
+  // A power curve would send -inf to the top of the range (pow(-inf, 2) is +inf).
+  return Constrain(mShape->NormalizedToValue(ClampNaNLow(normalized, 0.0, 1.0), *this));
 }
 
 double IParam::ToNormalized(double value) const

@@ -216,6 +216,8 @@ public:
   void SetNormalized(double normalized);
   void SetToDefault() { Set(mDefault); }
 
+  /** Constrain(shape value of normalized), normalized first brought into 0..1: values
+   *  beyond either end, infinities included, give min or max whatever the shape. NaN gives min. */
   double FromNormalized(double normalized) const;
   /** Normalised value of Constrain(value), always within 0..1. */
   double ToNormalized(double value) const;

@@ -1,7 +1,6 @@
 #include "IPlugProcessor.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -9,45 +8,13 @@
 #include <new>
 #include <stdexcept>
 
+#include "IPlugSampleConversion.h"
+
 namespace iplug
 {
 
 namespace
 {
-
-// 32-bit conversions. A value below the smallest normal float becomes 0: a host (or a
-// validator) must never receive subnormal floats, and a tiny double turns into one when
-// narrowed. Written as selects so the loops vectorise; NaN and infinities pass unchanged.
-
-inline double WidenFlushed(float x)
-{
-  const double d = x; // exact; selecting in the double domain keeps the loop vectorisable
-  return std::fabs(d) < static_cast<double>(FLT_MIN) ? 0.0 : d;
-}
-
-inline float NarrowFlushed(double x)
-{
-  const float f = static_cast<float>(x);
-  return std::fabs(f) < FLT_MIN ? 0.0f : f;
-}
-
-void ConvertToDouble(const float* __restrict src, double* __restrict dst, int nFrames)
-{
-  for (int i = 0; i < nFrames; ++i)
-    dst[i] = WidenFlushed(src[i]);
-}
-
-void ConvertToFloat(const double* __restrict src, float* __restrict dst, int nFrames)
-{
-  for (int i = 0; i < nFrames; ++i)
-    dst[i] = NarrowFlushed(src[i]);
-}
-
-void AccumulateToFloat(const double* __restrict src, float* __restrict dst, int nFrames)
-{
-  for (int i = 0; i < nFrames; ++i)
-    dst[i] = NarrowFlushed(static_cast<double>(dst[i]) + src[i]);
-}
 
 template <typename T>
 void Silence(T* buf, int from, int to)

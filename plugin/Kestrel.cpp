@@ -8,8 +8,8 @@
 #include <cmath>
 #include <mutex>
 
+#include "IPlugDenormalFlush.h"
 #include "IPlugParameter.h"
-#include "ScopedDenormalFlush.h"
 
 namespace fenmoor
 {
@@ -148,7 +148,7 @@ void Kestrel::OnParamChange(int index)
 
 void Kestrel::OnReset()
 {
-  ScopedDenormalFlush flush;
+  iplug::ScopedDenormalFlush flush;
 
   const bool offline = GetRenderingOffline();
   const bool parameterOn = GetParam(kOversampling)->Int() == 1;

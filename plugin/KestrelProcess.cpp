@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "Kestrel.h"
-#include "ScopedDenormalFlush.h"
+#include "IPlugDenormalFlush.h"
 
 namespace fenmoor
 {
@@ -32,7 +32,7 @@ void Copy(const double* src, double* dst, int n)
 
 void Kestrel::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int frames)
 {
-  ScopedDenormalFlush flush;
+  iplug::ScopedDenormalFlush flush;
   // Blocks are never larger than the maximum given at activation; a larger one (outside that
   // contract) is processed as far as the buffers reach and the rest silenced.
   const int processed = std::min(frames, bufferFrames);
@@ -47,7 +47,7 @@ void Kestrel::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int 
 
 void Kestrel::ProcessWhileBypassed(iplug::sample** inputs, int frames)
 {
-  ScopedDenormalFlush flush;
+  iplug::ScopedDenormalFlush flush;
   iplug::sample* discard[2] = {discardLeft.data(), discardRight.data()};
   ProcessAudioBlock(inputs, discard, std::min(frames, bufferFrames), false);
 }

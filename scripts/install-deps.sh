@@ -10,6 +10,7 @@ PACKAGES=(
   libsndfile1-dev libebur128-dev
   fonts-roboto-unhinted xvfb xauth
   clang libclang-rt-14-dev
+  dpkg-dev file
 )
 
 missing=()

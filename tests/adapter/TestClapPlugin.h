@@ -3,6 +3,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -50,6 +51,7 @@ public:
       throw std::runtime_error("test failure in ProcessBlock");
     ++blocks;
     lastFrames = nFrames;
+    flushingInBlock = FlushingDenormals();
     for (int c = 0; c < 4; ++c)
     {
       connectedIn[static_cast<size_t>(c)] = IsChannelConnected(iplug::kInput, c);
@@ -65,6 +67,7 @@ public:
 
   void OnParamChange(int paramIdx, iplug::EParamSource source, int sampleOffset) override
   {
+    flushingInParamChange = FlushingDenormals();
     if (recordParamChanges)
       paramChanges.push_back({paramIdx, source, sampleOffset});
   }
@@ -78,7 +81,16 @@ public:
     int offset;
   };
 
+  /** True while the floating-point unit reads and writes denormals as zero. */
+  static bool FlushingDenormals()
+  {
+    volatile double tiny = std::numeric_limits<double>::denorm_min();
+    return tiny * 1.0 == 0.0;
+  }
+
   bool throwInProcess = false;
+  bool flushingInBlock = false;
+  bool flushingInParamChange = false;
   bool recordParamChanges = true; // off when two threads change parameters at once
   double gain = 1.0;
   int blocks = 0;

@@ -1,11 +1,15 @@
 // The process call of the CLAP adapter: status, sample type, channel attachment, events.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "IPlugDenormalFlush.h"
 #include "TestClapPlugin.h"
 #include "khost/khost.h"
 
@@ -110,6 +114,40 @@ TEST_F(AdapterProcess, ThirtyTwoBitOutputNeverCarriesSubnormals)
       EXPECT_EQ(std::fpclassify(static_cast<float>(v)), FP_ZERO);
 }
 
+// A validator feeds 32-bit blocks of random subnormals: the conversion into 64-bit must meet
+// them with the flush mode already on, and so must everything else the call does.
+TEST_F(AdapterProcess, FlushesDenormalsForTheWholeCallAndRestoresTheHostsMode)
+{
+  if constexpr (!iplug::ScopedDenormalFlush::kInHardware)
+    GTEST_SKIP() << "no hardware flush mode on this processor";
+
+  const float subnormal = std::numeric_limits<float>::denorm_min() * 1000.0f;
+  khost::ProcessBlock block({2}, {2}, 64, khost::SampleFormat::Float32);
+  block.setFrames(64);
+  for (uint32_t c = 0; c < 2; ++c)
+    std::fill_n(block.in32(0, c), 64, c ? -subnormal : subnormal);
+  block.inputEvents().paramValue(0, 0.5);
+
+  for (bool hostFlushes : {false, true})
+  {
+    std::optional<iplug::ScopedDenormalFlush> hostMode;
+    if (hostFlushes)
+      hostMode.emplace();
+    ASSERT_EQ(TestClapPlugin::FlushingDenormals(), hostFlushes);
+    test->flushingInBlock = test->flushingInParamChange = false;
+
+    block.process(*plugin);
+    EXPECT_TRUE(test->flushingInParamChange);
+    EXPECT_TRUE(test->flushingInBlock);
+    EXPECT_EQ(test->firstSampleIn[0], 0.0);
+    EXPECT_EQ(test->firstSampleIn[1], 0.0);
+    for (uint32_t c = 0; c < 2; ++c)
+      for (double v : block.output32(0, c))
+        ASSERT_EQ(v, 0.0);
+    EXPECT_EQ(TestClapPlugin::FlushingDenormals(), hostFlushes) << "the host's mode comes back";
+  }
+}
+
 struct SideChainCase
 {
   std::vector<uint32_t> inputs;
@@ -194,6 +232,7 @@ TEST_F(AdapterProcess, ParameterEventsApplyBeforeTheWholeBlock)
 
 TEST_F(AdapterProcess, HostValuesAreClampedSnappedOrRefused)
 {
+  constexpr double inf = std::numeric_limits<double>::infinity();
   khost::ProcessBlock block({2}, {2}, 64);
   block.inputEvents()
     .paramValue(0, 1.5)                                        // above the normalised range
@@ -204,6 +243,22 @@ TEST_F(AdapterProcess, HostValuesAreClampedSnappedOrRefused)
   EXPECT_DOUBLE_EQ(test->paramsAtBlock[0], 0.0);
   EXPECT_DOUBLE_EQ(test->paramsAtBlock[1], 2.0);
   EXPECT_DOUBLE_EQ(test->paramsAtBlock[2], 0.0);
+
+  // Infinities land at the ends, and the editor hears the value the parameter stores.
+  iplug::ParamTuple tuple;
+  while (test->mParamChangeFromProcessorForTest().Pop(tuple))
+  {
+  }
+  block.inputEvents().clear();
+  block.inputEvents().paramValue(0, -inf).paramValue(1, inf).paramValue(2, inf);
+  block.process(*plugin);
+  EXPECT_DOUBLE_EQ(test->paramsAtBlock[0], -60.0);
+  EXPECT_DOUBLE_EQ(test->paramsAtBlock[1], 2.0);
+  EXPECT_DOUBLE_EQ(test->paramsAtBlock[2], 1.0);
+  std::vector<double> toEditor;
+  while (test->mParamChangeFromProcessorForTest().Pop(tuple))
+    toEditor.push_back(tuple.value);
+  EXPECT_EQ(toEditor, (std::vector<double>{-60.0, 2.0, 1.0}));
 }
 
 TEST_F(AdapterProcess, MalformedEventsAreSkipped)

@@ -107,13 +107,72 @@ TEST_F(Params, FlushAppliesHostValuesWithoutAudio)
 {
   khost::InputEvents in;
   khost::OutputEvents out;
-  in.paramValue(3, 0.6).paramValue(0, 1.5).paramValue(2, 0.25).paramValue(4, std::numeric_limits<double>::infinity());
+  in.paramValue(3, 0.6).paramValue(0, 1.5).paramValue(2, 0.25);
   plugin->flushParams(in.list(), out.list());
   EXPECT_EQ(plugin->paramValue(3), std::optional<double>(1.0)); // stepped
   EXPECT_EQ(plugin->paramValue(0), std::optional<double>(1.0)); // clamped
   EXPECT_DOUBLE_EQ(*plugin->paramValue(2), 0.25);
-  EXPECT_EQ(plugin->paramValue(4), std::optional<double>(0.0)); // refused
   EXPECT_EQ(out.size(), 0u);
+}
+
+// Host values beyond a parameter's domain, infinities included, are brought into it: the
+// normalised ones of the continuous parameters and the plain ones of the switches. NaN is
+// refused and the value kept. The same holds for the texts the host asks for.
+struct OutOfDomainCase
+{
+  clap_id id;
+  double hostValue;
+  double stored; // as get_value reports it: normalised for continuous parameters
+  const char* text;
+};
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+const OutOfDomainCase kOutOfDomain[] = {
+  {0, -kInf, 0.0, "-60.0 dB"},  {0, kInf, 1.0, "0.0 dB"},       {0, -0.5, 0.0, "-60.0 dB"},
+  {2, kInf, 1.0, "20.0 dB"},    {2, -kInf, 0.0, "-20.0 dB"},    {1, -kInf, 0.0, "-20.0 :1"},
+  {4, kInf, 1.0, "Sidechain"},  {4, -kInf, 0.0, "Normal"},      {4, 7.0, 1.0, "Sidechain"},
+  {8, kInf, 1.0, "On"},         {9, -kInf, 0.0, "Output"},
+};
+
+TEST_F(Params, HostValuesOutsideTheDomainAreClampedInFlushAndProcess)
+{
+  for (bool viaProcess : {false, true})
+  {
+    SCOPED_TRACE(viaProcess ? "process" : "flush");
+    if (viaProcess)
+    {
+      ASSERT_TRUE(plugin->activate(48000.0, 1, 64));
+      ASSERT_TRUE(plugin->startProcessing());
+    }
+    for (const OutOfDomainCase& c : kOutOfDomain)
+    {
+      SCOPED_TRACE(::testing::Message() << "id " << c.id << ", host value " << c.hostValue);
+      // Start from the other end of the range, so that every case changes something.
+      khost::InputEvents reset;
+      reset.paramValue(c.id, 1.0 - c.stored);
+      plugin->flushParams(reset.list(), nullptr);
+
+      khost::ProcessBlock block({2}, {2}, 64, khost::SampleFormat::Float32);
+      block.inputEvents().paramValue(c.id, c.hostValue);
+      if (viaProcess)
+        ASSERT_NE(block.process(*plugin), CLAP_PROCESS_ERROR);
+      else
+        plugin->flushParams(block.inputEvents().list(), nullptr);
+      EXPECT_EQ(plugin->paramValue(c.id), std::optional<double>(c.stored));
+      EXPECT_EQ(plugin->valueToText(c.id, c.hostValue), std::optional<std::string>(c.text));
+
+      // NaN changes nothing and has no text.
+      block.inputEvents().clear();
+      block.inputEvents().paramValue(c.id, std::numeric_limits<double>::quiet_NaN());
+      if (viaProcess)
+        ASSERT_NE(block.process(*plugin), CLAP_PROCESS_ERROR);
+      else
+        plugin->flushParams(block.inputEvents().list(), nullptr);
+      EXPECT_EQ(plugin->paramValue(c.id), std::optional<double>(c.stored));
+      EXPECT_EQ(plugin->valueToText(c.id, std::numeric_limits<double>::quiet_NaN()), std::nullopt);
+    }
+  }
 }
 
 } // namespace

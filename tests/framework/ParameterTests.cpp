@@ -555,6 +555,34 @@ TEST(ParamShape, PowCurveMapsBothWays)
   EXPECT_DOUBLE_EQ(p.ToNormalized(25.0), 0.5);
 }
 
+// Hosts may send anything as a normalised value: beyond 0..1 and infinite values land where 0
+// or 1 lands, whatever the curve; a power curve alone would send -inf to the top.
+TEST(ParamShape, NormalisedValuesBeyondEitherEndGiveMinOrMaxForEveryCurve)
+{
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  IParam linear, pow2, powHalf, exp;
+  linear.InitDouble("l", 0., -60., 0., 0.1);
+  pow2.InitDouble("p", 0., 0., 100., 0.01, "", 0, "", IParam::ShapePowCurve(2.0));
+  powHalf.InitDouble("h", 0., 0., 100., 0.01, "", 0, "", IParam::ShapePowCurve(0.5));
+  exp.InitFrequency("f", 1000., 20., 20000., 0.1);
+  for (IParam* p : {&linear, &pow2, &powHalf, &exp})
+  {
+    SCOPED_TRACE(p->GetName());
+    const double bottom = p->FromNormalized(0.0);
+    const double top = p->FromNormalized(1.0);
+    EXPECT_NEAR(bottom, p->GetMin(), 1e-9);
+    EXPECT_NEAR(top, p->GetMax(), 1e-9);
+    for (double low : {-inf, -1.5, -1e-300})
+      EXPECT_EQ(p->FromNormalized(low), bottom) << low;
+    for (double high : {inf, 1.5, 1e300})
+      EXPECT_EQ(p->FromNormalized(high), top) << high;
+    p->SetNormalized(-inf);
+    EXPECT_EQ(p->Value(), bottom);
+    p->SetNormalized(inf);
+    EXPECT_EQ(p->Value(), top);
+  }
+}
+
 TEST(ParamShape, ExpCurveIsLogarithmicAndUsesATinyLowerEndForNonPositiveMin)
 {
   IParam f;

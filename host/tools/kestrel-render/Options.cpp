@@ -225,7 +225,8 @@ the render succeeds; it may not be the INPUT.
 
 Plug-in:
   --plugin PATH        the .clap module (default: $KESTREL_CLAP_PATH, else the module
-                       built with this tool, else ~/.clap/Kestrel.clap, else
+                       beside this tool (a build tree) or in ../lib/clap from it (an
+                       installed tree), else ~/.clap/Kestrel.clap, else
                        /usr/lib/clap/Kestrel.clap)
   --id ID              plug-in id inside the module (default: its first plug-in)
   --realtime           keep the real-time render mode (default: offline, in which

@@ -28,9 +28,17 @@ std::string DefaultPluginPath()
   if (const char* env = std::getenv("KESTREL_CLAP_PATH"); env && *env)
     return env;
   std::vector<std::string> candidates;
-#ifdef KESTREL_RENDER_BUILT_MODULE
-  candidates.push_back(KESTREL_RENDER_BUILT_MODULE);
-#endif
+  // Found from where the tool itself lies, so no build path is compiled into an installed
+  // tool: the module built beside it in a build tree, or the one installed with it in
+  // <prefix>/lib/clap.
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec && self.has_parent_path())
+  {
+    const std::filesystem::path dir = self.parent_path();
+    candidates.push_back((dir / "Kestrel.clap").string());
+    candidates.push_back((dir.parent_path() / "lib" / "clap" / "Kestrel.clap").string());
+  }
   if (const char* home = std::getenv("HOME"); home && *home)
     candidates.push_back(std::string(home) + "/.clap/Kestrel.clap");
   candidates.push_back("/usr/lib/clap/Kestrel.clap");

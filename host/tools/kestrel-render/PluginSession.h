@@ -34,8 +34,9 @@ struct PresetEntry
   std::string loadKey;
 };
 
-// The plug-in path when --plugin is not given: $KESTREL_CLAP_PATH, the module built
-// with the tool, ~/.clap/Kestrel.clap, /usr/lib/clap/Kestrel.clap. Throws Error(PluginLoad).
+// The plug-in path when --plugin is not given: $KESTREL_CLAP_PATH, the module beside the
+// tool (a build tree), the one in ../lib/clap from the tool (an installed tree),
+// ~/.clap/Kestrel.clap, /usr/lib/clap/Kestrel.clap. Throws Error(PluginLoad).
 std::string DefaultPluginPath();
 
 class PluginSession
