@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <string>
+#include <thread>
 
 #include "ViewFixtures.h"
 #include "X11ErrorTrap.h"
@@ -158,8 +160,14 @@ TEST_F(ViewWindow, NothingChangingCopiesNothingAndAChangeCopiesOnlyItsRegion)
   };
   ASSERT_NE(dlg.OpenWindow(Handle(top)), nullptr);
   IGraphicsLinux& view = *dlg.View();
-  for (int i = 0; i < 5; ++i)
+  // Let the first frame and the window's first exposure go by.
+  XSync(test.Get(), False);
+  ASSERT_TRUE(dlg.PumpUntil([&] { return static_cast<bool>(WindowShowsSurface(test, view)); }));
+  for (int i = 0; i < 20; ++i)
+  {
     dlg.Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
   const unsigned long presented = view.PresentCount();
   const int draws = knob->draws;
   for (int i = 0; i < 30; ++i)
