@@ -25,7 +25,7 @@ namespace
 
 constexpr long kViewEventMask = ExposureMask | StructureNotifyMask | ButtonPressMask |
                                 ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
-                                LeaveWindowMask | KeyPressMask | KeyReleaseMask | FocusChangeMask;
+                                LeaveWindowMask | KeyPressMask | KeyReleaseMask;
 
 /** The window size for the context's surface: the surface's own size, at least 1 × 1. */
 void ViewSize(const IGraphicsCairo& g, int& w, int& h)
@@ -273,6 +273,12 @@ void IGraphicsLinux::OnDisplayReadable()
   ProcessEvents();
   if (mDisplay)
     XFlush(mDisplay);
+}
+
+void IGraphicsLinux::DrawResize()
+{
+  IGraphicsCairo::DrawResize();
+  mPresentable = false;
 }
 
 void IGraphicsLinux::PresentRegion(int x, int y, int w, int h)

@@ -103,6 +103,9 @@ public:
   unsigned long GetPopupMenuWindow() const;
   unsigned long GetTextEntryWindow() const;
 
+  /** A new (empty) off-screen image: exposures wait for the next frame to fill it. */
+  void DrawResize() override;
+
 protected:
   void PresentRegion(int x, int y, int w, int h) override;
 

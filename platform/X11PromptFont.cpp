@@ -27,7 +27,13 @@ struct KeptFace
 
 std::mutex sMutex;
 FT_Library sLibrary = nullptr;
-std::map<std::string, KeptFace*> sFaces; // by font id; null for ids that failed
+
+/** By font id; null for ids that failed. Never destroyed (Cairo may outlive statics). */
+std::map<std::string, KeptFace*>& Faces()
+{
+  static auto* faces = new std::map<std::string, KeptFace*>;
+  return *faces;
+}
 
 cairo_font_face_t* MakeFace(IGraphics& g, const std::string& id)
 {
@@ -51,18 +57,18 @@ cairo_font_face_t* MakeFace(IGraphics& g, const std::string& id)
     return nullptr;
   }
   auto* kept = new KeptFace{std::move(data), ftFace, face};
-  sFaces[id] = kept;
+  Faces()[id] = kept;
   return face;
 }
 
 cairo_font_face_t* FindOrMake(IGraphics& g, const std::string& id)
 {
-  const auto it = sFaces.find(id);
-  if (it != sFaces.end())
+  const auto it = Faces().find(id);
+  if (it != Faces().end())
     return it->second ? it->second->face : nullptr;
   cairo_font_face_t* face = MakeFace(g, id);
   if (!face)
-    sFaces[id] = nullptr;
+    Faces()[id] = nullptr;
   return face;
 }
 

@@ -282,9 +282,10 @@ TEST_F(ViewInput, CornerDragResizeFollowsTheScreenAndDoesNotJump)
   Window root;
   int x, y;
   unsigned int w = 0, h = 0, border, depth;
-  XSync(test.Get(), False);
-  XGetGeometry(test.Get(), dlg.View()->GetWindowId(), &root, &x, &y, &w, &h, &border, &depth);
-  EXPECT_EQ(static_cast<int>(w), static_cast<int>(650 * second));
+  EXPECT_TRUE(Until([&] {
+    XGetGeometry(test.Get(), dlg.View()->GetWindowId(), &root, &x, &y, &w, &h, &border, &depth);
+    return static_cast<int>(w) == static_cast<int>(650 * second);
+  }));
   EXPECT_EQ(static_cast<int>(h), static_cast<int>(250 * second));
 }
 

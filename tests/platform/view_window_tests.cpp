@@ -132,7 +132,8 @@ TEST_P(ViewAtScale, OpensAsAChildAndShowsTheDrawnFrame)
     XFree(children);
   EXPECT_EQ(parent, top);
   int h = 0;
-  EXPECT_EQ(WindowWidth(test.Get(), view.GetWindowId(), &h), static_cast<int>(650 * scale));
+  EXPECT_TRUE(dlg.PumpUntil(
+      [&] { return WindowWidth(test.Get(), view.GetWindowId(), &h) == static_cast<int>(650 * scale); }));
   EXPECT_EQ(h, static_cast<int>(250 * scale));
   EXPECT_TRUE(view.HasFrameTimer());
   EXPECT_TRUE(view.WatchesDisplayFd());
@@ -281,8 +282,7 @@ TEST_F(ViewWindow, ResizeFollowsTheContextAndTheDesktopScaleApplies)
   ASSERT_NE(dlg.OpenWindow(Handle(top)), nullptr);
   dlg.View()->Resize(650, 250, 1.25f);
   int h = 0;
-  XSync(test.Get(), False);
-  EXPECT_EQ(WindowWidth(test.Get(), dlg.View()->GetWindowId(), &h), 812);
+  EXPECT_TRUE(dlg.PumpUntil([&] { return WindowWidth(test.Get(), dlg.View()->GetWindowId(), &h) == 812; }));
   EXPECT_EQ(h, 312);
   dlg.CloseWindow();
 
@@ -295,9 +295,8 @@ TEST_F(ViewWindow, ResizeFollowsTheContextAndTheDesktopScaleApplies)
   dlg.resizes.clear();
   ASSERT_NE(dlg.OpenWindow(Handle(top)), nullptr);
   EXPECT_FLOAT_EQ(dlg.View()->GetScreenScale(), 1.5f);
-  XSync(test.Get(), False);
   // The remembered draw scale 1.25 stays: 812 × 1.5.
-  EXPECT_EQ(WindowWidth(test.Get(), dlg.View()->GetWindowId(), &h), 1218);
+  EXPECT_TRUE(dlg.PumpUntil([&] { return WindowWidth(test.Get(), dlg.View()->GetWindowId(), &h) == 1218; }));
   EXPECT_EQ(h, 468);
   ASSERT_FALSE(dlg.resizes.empty());
   EXPECT_EQ(dlg.resizes.back(), std::make_pair(1218, 468));
