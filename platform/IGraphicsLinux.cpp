@@ -241,27 +241,12 @@ bool IGraphicsLinux::OnFrame()
 {
   if (!mDisplay)
     return false;
-
-  bool drawn = false;
-  {
-    X11ErrorTrap trap(mDisplay);
-    // Events first (also those Xlib queued while the descriptor showed nothing new).
-    ProcessEvents();
-    if (!mDisplay)
-      return false;
-
-    IRECTList rects;
-    if (IsDirty(rects))
-    {
-      SetAllControlsClean();
-      ActivateGLContext();
-      Draw(rects);
-      DeactivateGLContext();
-      drawn = true;
-    }
-    if (mDisplay)
-      XFlush(mDisplay);
-  }
+  X11ErrorTrap trap(mDisplay);
+  // Events first (also those Xlib queued while the descriptor showed nothing new).
+  ProcessEvents();
+  const bool drawn = mDisplay && DrawDirtyControls();
+  if (mDisplay)
+    XFlush(mDisplay);
   return drawn;
 }
 
@@ -271,8 +256,23 @@ void IGraphicsLinux::OnDisplayReadable()
     return;
   X11ErrorTrap trap(mDisplay);
   ProcessEvents();
+  // Without a frame timer, what the events changed is drawn here (nothing animates).
+  if (mDisplay && !mTimer)
+    DrawDirtyControls();
   if (mDisplay)
     XFlush(mDisplay);
+}
+
+bool IGraphicsLinux::DrawDirtyControls()
+{
+  IRECTList rects;
+  if (!IsDirty(rects))
+    return false;
+  SetAllControlsClean();
+  ActivateGLContext();
+  Draw(rects);
+  DeactivateGLContext();
+  return true;
 }
 
 void IGraphicsLinux::DrawResize()

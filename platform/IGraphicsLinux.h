@@ -84,7 +84,8 @@ public:
   /** One frame: handles pending X events, then draws the dirty controls and copies what
    *  changed to the window. True when something was drawn. The frame timer calls it. */
   bool OnFrame();
-  /** Handles every X event waiting on the view's connection (the descriptor is readable). */
+  /** Handles every X event waiting on the view's connection (the descriptor is readable);
+   *  without a frame timer it also draws what they changed. */
   void OnDisplayReadable();
 
   // ---------------------------------------------------------------------------------
@@ -112,6 +113,9 @@ protected:
 private:
   /** Copies a region of the off-screen image to the window. */
   void CopyToWindow(int x, int y, int w, int h);
+  /** The frame cycle's drawing: the dirty controls, copied to the window; true when
+   *  something was drawn. */
+  bool DrawDirtyControls();
   /** Drains the connection: every queued event is handled. */
   void ProcessEvents();
   void HandleEvent(_XEvent& event);

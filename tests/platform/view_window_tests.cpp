@@ -227,12 +227,20 @@ TEST_F(ViewWindow, WorksWithoutDescriptorWatchingAndWithoutATimer)
   dlg.CloseWindow();
   EXPECT_EQ(dlg.fdsWatched, 0);
 
-  // No timer either: the window still opens and shows its first frame.
+  // No timer: the window still opens and shows its first frame, and what events change
+  // is drawn when they arrive.
   dlg.grantTimer = false;
+  dlg.grantFd = true;
   ASSERT_NE(dlg.OpenWindow(Handle(top)), nullptr);
   EXPECT_FALSE(dlg.View()->HasFrameTimer());
   XSync(test.Get(), False);
-  EXPECT_TRUE(WindowShowsSurface(test, *dlg.View()));
+  EXPECT_TRUE(dlg.PumpUntil([&] { return static_cast<bool>(WindowShowsSurface(test, *dlg.View())); }));
+  const int draws = knob->draws;
+  knob->color = COLOR_BLUE;
+  knob->SetDirty(false);
+  XClearArea(test.Get(), dlg.View()->GetWindowId(), 0, 0, 1, 1, True); // any event
+  XSync(test.Get(), False);
+  EXPECT_TRUE(dlg.PumpUntil([&] { return knob->draws > draws; }));
 }
 
 TEST_F(ViewWindow, RefusesAParentThatDoesNotExistAndADisplayThatCannotOpen)
