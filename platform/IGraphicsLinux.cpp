@@ -183,6 +183,7 @@ void IGraphicsLinux::CloseWindow()
   mMouseOutDuringDrag = false;
   mScaleResizeDrag = false;
   mClicks.Reset();
+  mForwardedKeys.reset();
   RemoveAllControls();
 }
 

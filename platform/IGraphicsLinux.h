@@ -9,6 +9,7 @@
 // connection's readable descriptor come from the editor delegate, which gets them from
 // the host.
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 
@@ -152,7 +153,8 @@ private:
   std::unique_ptr<X11TextEntry> mTextEntry;
   std::unique_ptr<X11PopupMenu> mPopupMenu;
 
-  int mLastPx = 0; // the pointer at the latest event, in view pixels
+  std::bitset<256> mForwardedKeys; // key codes whose press went on to the host's window
+  int mLastPx = 0;                 // the pointer at the latest event, in view pixels
   int mLastPy = 0;
   ClickCounter mClicks;
   DragTracker mDrag;
