@@ -1,15 +1,15 @@
 #include "MakeGraphics.h"
 
-#include "IGraphicsHeadless.h"
+#include "IGraphicsLinux.h"
 
 namespace iplug::igraphics
 {
 
-// The off-screen context until the window system's view takes its place: the editor lays
-// itself out, draws and takes input, but shows nothing.
+// The X11 view: constructing it touches no X server, so a context that never opens a
+// window still lays itself out, draws and takes input off screen.
 IGraphics* MakeGraphics(IGEditorDelegate& dlg, int w, int h, int fps, float scale)
 {
-  return new IGraphicsHeadless(dlg, w, h, fps, scale);
+  return new IGraphicsLinux(dlg, w, h, fps, scale);
 }
 
 } // namespace iplug::igraphics
