@@ -26,10 +26,7 @@ cmake --build "$BUILD" -j "$JOBS" --target kestrel_module kestrel-render
 CLAP_DIR="$HOME/.clap"
 mkdir -p -- "$CLAP_DIR"
 install -m 0644 "$BUILD/Kestrel.clap" "$CLAP_DIR/Kestrel.clap"
-# The skin bitmaps and the font live beside the module.
-if [ -d resources ] && [ -n "$(ls -A resources)" ]; then
-  cp -R resources/. "$CLAP_DIR/"
-fi
+# The skin bitmaps and the font travel inside the module.
 echo "demo: installed $CLAP_DIR/Kestrel.clap"
 
 RENDER="$BUILD/kestrel-render"

@@ -47,7 +47,10 @@ protected:
   }
   void TearDown() override
   {
-    // Leave no button or key held for the next test.
+    // Leave no button held for the next test, even after a failed assertion.
+    XQueryPointer(test.Get(), top, &mRoot, &mChild, &mX, &mY, &mX, &mY, &mMask);
+    if (mMask & Button1Mask)
+      Button(1, false);
     dlg.CloseWindow();
     XSync(test.Get(), False);
     EXPECT_EQ(TestXErrors(), 0);
@@ -95,6 +98,9 @@ protected:
   TestDisplay test;
   Window top = 0;
   ViewDelegate dlg;
+  Window mRoot = 0, mChild = 0;
+  int mX = 0, mY = 0;
+  unsigned int mMask = 0;
   RecorderControl* knob = nullptr;
   RecorderControl* bound = nullptr;
 };
@@ -211,14 +217,20 @@ TEST_F(ViewInput, KeysReachTheControlUnderThePointerOrTheHost)
   EXPECT_STREQ(knob->keys[0].utf8, "a");
   EXPECT_EQ(knob->keys[1].VK, 116);
 
-  // A key nobody in the editor takes goes on to the host's window.
-  knob->handlesKeys = false;
+  // Taken keys reach the host's window neither pressed nor released.
+  Settle();
   XSync(test.Get(), False);
+  int reached = 0;
   while (XPending(test.Get()))
   {
     XEvent e;
     XNextEvent(test.Get(), &e);
+    reached += (e.type == KeyPress || e.type == KeyRelease) && e.xkey.send_event ? 1 : 0;
   }
+  EXPECT_EQ(reached, 0);
+
+  // A key nobody in the editor takes goes on to the host's window, press and release.
+  knob->handlesKeys = false;
   Type(XK_space);
   ASSERT_TRUE(Until([&] { return knob->keys.size() == 3; }));
   XEvent forwarded;
@@ -226,6 +238,9 @@ TEST_F(ViewInput, KeysReachTheControlUnderThePointerOrTheHost)
                         [&] { dlg.Pump(); }));
   EXPECT_TRUE(forwarded.xkey.send_event);
   EXPECT_EQ(XLookupKeysym(&forwarded.xkey, 0), static_cast<KeySym>(XK_space));
+  ASSERT_TRUE(WaitUntil([&] { return XCheckTypedWindowEvent(test.Get(), top, KeyRelease, &forwarded) == True; },
+                        [&] { dlg.Pump(); }));
+  EXPECT_TRUE(forwarded.xkey.send_event);
 }
 
 TEST_F(ViewInput, HiddenLockedPointerDragsOnPastTheScreenEdge)
@@ -238,18 +253,19 @@ TEST_F(ViewInput, HiddenLockedPointerDragsOnPastTheScreenEdge)
 
   // Ten pushes to the bottom edge of the screen: each counts in full, and the pointer
   // goes back to where the drag began every time.
+  Window root, child;
+  int rx = 0, ry = 0, wx = 0, wy = 0;
+  unsigned int mask = 0;
+  auto pointerBack = [&] {
+    XQueryPointer(test.Get(), top, &root, &child, &rx, &ry, &wx, &wy, &mask);
+    return rx == 140 && ry == 90;
+  };
   for (int i = 1; i <= 10; ++i)
   {
     Move(140, 1199);
     ASSERT_TRUE(Until([&] { return knob->dragY == 1109.f * static_cast<float>(i); })) << "push " << i << " " << knob->dragY;
+    ASSERT_TRUE(Until(pointerBack)) << "push " << i;
   }
-  Window root, child;
-  int rx = 0, ry = 0, wx = 0, wy = 0;
-  unsigned int mask = 0;
-  ASSERT_TRUE(Until([&] {
-    XQueryPointer(test.Get(), top, &root, &child, &rx, &ry, &wx, &wy, &mask);
-    return rx == 140 && ry == 90;
-  }));
   EXPECT_FLOAT_EQ(knob->dragX, 0.f);
 
   Button(1, false);
@@ -282,9 +298,10 @@ TEST_F(ViewInput, CornerDragResizeFollowsTheScreenAndDoesNotJump)
   Window root;
   int x, y;
   unsigned int w = 0, h = 0, border, depth;
-  XSync(test.Get(), False);
-  XGetGeometry(test.Get(), dlg.View()->GetWindowId(), &root, &x, &y, &w, &h, &border, &depth);
-  EXPECT_EQ(static_cast<int>(w), static_cast<int>(650 * second));
+  EXPECT_TRUE(Until([&] {
+    XGetGeometry(test.Get(), dlg.View()->GetWindowId(), &root, &x, &y, &w, &h, &border, &depth);
+    return static_cast<int>(w) == static_cast<int>(650 * second);
+  }));
   EXPECT_EQ(static_cast<int>(h), static_cast<int>(250 * second));
 }
 
