@@ -117,8 +117,7 @@ private:
 class Lv2Instance
 {
 public:
-  Lv2Instance(const LilvPlugin* plugin, UridMap& urids, double rate, int32_t maxBlock)
-  : plugin_(plugin), maxBlock_(maxBlock)
+  Lv2Instance(const LilvPlugin* plugin, UridMap& urids, double rate, int32_t maxBlock) : maxBlock_(maxBlock)
   {
     mapFeature_ = {LV2_URID__map, urids.map()};
     const LV2_URID atomInt = urids.Map(LV2_ATOM__Int);
@@ -147,13 +146,11 @@ public:
       {
         controls_[p] = lilv_node_as_float(def);
         lilv_node_free(def);
-        isControl_.push_back(true);
         lilv_instance_connect_port(instance_, p, &controls_[p]);
       }
       else
       {
         const bool control = std::string(symbol) == "latency";
-        isControl_.push_back(control);
         lilv_instance_connect_port(instance_, p, control ? static_cast<void*>(&controls_[p]) : audio_[p].data());
       }
     }
@@ -195,7 +192,6 @@ public:
   void Connect(const std::string& symbol, void* data) { lilv_instance_connect_port(instance_, Index(symbol), data); }
 
 private:
-  const LilvPlugin* plugin_;
   int32_t maxBlock_;
   LV2_Feature mapFeature_{};
   LV2_Options_Option options_[2]{};
@@ -204,7 +200,6 @@ private:
   LilvInstance* instance_ = nullptr;
   bool active_ = false;
   std::vector<std::string> symbols_;
-  std::vector<bool> isControl_;
   std::vector<float> controls_;
   std::vector<std::vector<float>> audio_;
 };
