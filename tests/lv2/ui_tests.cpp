@@ -45,6 +45,8 @@ protected:
   {
     if (!kestrel_gui_test::XAvailable())
       GTEST_SKIP() << kestrel_gui_test::XUnavailableReason();
+    // Every editor opens at 100 %: no display scale stored by an earlier test's resize.
+    kestrel_gui_test::ForgetStoredDisplayScale();
     plugin = world.Plugin(kStereoURI);
     ASSERT_TRUE(plugin);
     instance = std::make_unique<Lv2Instance>(plugin, urids, 48000.0, 256);
@@ -222,6 +224,38 @@ TEST_F(LV2EditorUI, KnobDragReachesTheHostAsPortWritesBetweenTouches)
   instance->Control("threshold") = last;
   instance->Run(64);
   EXPECT_EQ(instance->Control("latency"), 0.0f);
+}
+
+TEST_F(LV2EditorUI, CornerDragAsksTheHostForANewSize)
+{
+  handle = Instantiate();
+  ASSERT_TRUE(handle);
+  ASSERT_TRUE(WaitForFrame());
+  resizes.clear();
+
+  constexpr int kCornerX = 640, kCornerY = 240;
+  window->MoveTo(kCornerX, kCornerY);
+  Idle(std::chrono::milliseconds(30));
+  window->Button(1, true);
+  Idle(std::chrono::milliseconds(30));
+  for (int step = 1; step <= 6; ++step)
+  {
+    window->MoveTo(kCornerX + 30 * step, kCornerY + 12 * step);
+    Idle(std::chrono::milliseconds(20));
+  }
+  window->Button(1, false);
+  Idle(std::chrono::milliseconds(60));
+
+  ASSERT_FALSE(resizes.empty());
+  EXPECT_GT(resizes.back().first, 650);
+  EXPECT_GT(resizes.back().second, 250);
+  // The editor keeps its proportions.
+  EXPECT_NEAR(static_cast<double>(resizes.back().first) / resizes.back().second, 650.0 / 250.0, 0.05);
+  // The host answers through the UI's own resize interface: nothing breaks.
+  const auto* hostResize = static_cast<const LV2UI_Resize*>(descriptor->extension_data(LV2_UI__resize));
+  ASSERT_TRUE(hostResize);
+  EXPECT_EQ(hostResize->ui_resize(handle, resizes.back().first, resizes.back().second), 0);
+  Idle(std::chrono::milliseconds(40));
 }
 
 TEST_F(LV2EditorUI, HostPortValuesReachTheEditor)
