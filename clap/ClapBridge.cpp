@@ -115,7 +115,9 @@ void ClapBridge::runCallbacksOnMainThread()
 void ClapBridge::Destroy()
 {
   mIsBeingDestroyed = true;
-  if (mIsGuiCreated)
+  // Also without a create: a host that went straight to set_parent still gets its editor
+  // closed while the whole object is alive.
+  if (mIsGuiCreated || implementsGui())
   {
     guiDestroy();
     mIsGuiCreated = false;
@@ -292,6 +294,8 @@ const void* ClapBridge::clapGetExtension(const clap_plugin_t* plugin, const char
       return &sTail;
     if (IdIs(id, CLAP_EXT_TIMER_SUPPORT) && self.implementsTimerSupport())
       return &sTimerSupport;
+    if (IdIs(id, CLAP_EXT_POSIX_FD_SUPPORT) && self.implementsPosixFdSupport())
+      return &sPosixFdSupport;
     return nullptr;
   });
 }
@@ -463,6 +467,12 @@ const clap_plugin_gui_t ClapBridge::sGui = {
 const clap_plugin_timer_support_t ClapBridge::sTimerSupport = {
   [](const clap_plugin_t* p, clap_id timerId) {
     GuardedVoid(p, "timer_support.on_timer", [&](ClapBridge& s) { s.onTimer(timerId); });
+  },
+};
+
+const clap_plugin_posix_fd_support_t ClapBridge::sPosixFdSupport = {
+  [](const clap_plugin_t* p, int fd, clap_posix_fd_flags_t flags) {
+    GuardedVoid(p, "posix_fd_support.on_fd", [&](ClapBridge& s) { s.onFd(fd, flags); });
   },
 };
 

@@ -77,6 +77,7 @@ protected:
   virtual bool implementsGui() const { return false; }
   virtual bool implementsTail() const { return false; }
   virtual bool implementsTimerSupport() const { return false; }
+  virtual bool implementsPosixFdSupport() const { return false; }
 
   // clap.params
   virtual uint32_t paramsCount() const { return 0; }
@@ -132,6 +133,9 @@ protected:
   // clap.timer-support
   virtual void onTimer(clap_id) {}
 
+  // clap.posix-fd-support
+  virtual void onFd(int, clap_posix_fd_flags_t) {}
+
   /** Logs an exception that reached a trampoline. */
   void LogException(const char* entry, const char* what) const;
 
@@ -173,6 +177,7 @@ private:
   static const clap_plugin_note_ports_t sNotePorts;
   static const clap_plugin_gui_t sGui;
   static const clap_plugin_timer_support_t sTimerSupport;
+  static const clap_plugin_posix_fd_support_t sPosixFdSupport;
 
   clap_plugin_t mPlugin;
 

@@ -167,4 +167,14 @@ bool ClapHostProxy::TimerUnregister(clap_id timerId) const
   return CanUseTimerSupport() && mTimerSupport->unregister_timer(mHost, timerId);
 }
 
+bool ClapHostProxy::PosixFdRegister(int fd, clap_posix_fd_flags_t flags) const
+{
+  return CanUsePosixFdSupport() && mPosixFdSupport->register_fd(mHost, fd, flags);
+}
+
+bool ClapHostProxy::PosixFdUnregister(int fd) const
+{
+  return CanUsePosixFdSupport() && mPosixFdSupport->unregister_fd(mHost, fd);
+}
+
 } // namespace iplug

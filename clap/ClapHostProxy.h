@@ -37,6 +37,10 @@ public:
   bool CanUseTrackInfo() const { return mTrackInfo != nullptr; }
   bool CanUseTimerSupport() const { return mTimerSupport && mTimerSupport->register_timer && mTimerSupport->unregister_timer; }
   bool CanUseGui() const { return mGui != nullptr; }
+  bool CanUsePosixFdSupport() const
+  {
+    return mPosixFdSupport && mPosixFdSupport->register_fd && mPosixFdSupport->unregister_fd;
+  }
 
   /** True only when the host can tell and says the caller is its main thread. */
   bool IsMainThread() const;
@@ -55,6 +59,8 @@ public:
   bool GuiRequestResize(uint32_t width, uint32_t height) const;
   bool TimerRegister(uint32_t periodMs, clap_id* timerId) const;
   bool TimerUnregister(clap_id timerId) const;
+  bool PosixFdRegister(int fd, clap_posix_fd_flags_t flags) const;
+  bool PosixFdUnregister(int fd) const;
 
 private:
   template <typename T>

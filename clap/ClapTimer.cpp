@@ -1,21 +1,63 @@
 #include "ClapTimer.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace iplug
 {
 
-ClapHostTimer::ClapHostTimer(const ClapHostProxy& host, ClapTimerSlot& slot, ITimerFunction func, int intervalMs)
-: mHost(host), mSlot(slot), mFunc(std::move(func)), mIntervalMs(intervalMs)
+void ClapTimerTick::Run(Timer& timer)
 {
-  mSlot.current = this;
+  // The host's event loop may re-enter on_timer from inside a tick; never nest ticks.
+  if (firing)
+    return;
+  // The tick may destroy the timer (an editor closing from its own frame tick): this
+  // state, function included, stays alive until the call has returned.
+  const std::shared_ptr<ClapTimerTick> self = shared_from_this();
+  firing = true;
+  func(timer);
+  firing = false;
+}
+
+void ClapTimerRegistry::Remove(ClapTimer* timer)
+{
+  mTimers.erase(std::remove(mTimers.begin(), mTimers.end(), timer), mTimers.end());
+}
+
+bool ClapTimerRegistry::Contains(const ClapTimer* timer) const
+{
+  return std::find(mTimers.begin(), mTimers.end(), timer) != mTimers.end();
+}
+
+bool ClapTimerRegistry::FireHostTimer(clap_id id)
+{
+  // At most one timer owns an id; once it has run the list may have changed, so stop.
+  for (ClapTimer* timer : mTimers)
+    if (timer->FireHostTimer(id))
+      return true;
+  return false;
+}
+
+void ClapTimerRegistry::RunDue()
+{
+  // A tick may add or destroy timers: walk a copy and skip the ones that are gone.
+  const std::vector<ClapTimer*> snapshot = mTimers;
+  for (ClapTimer* timer : snapshot)
+    if (Contains(timer))
+      timer->RunIfDue();
+}
+
+ClapHostTimer::ClapHostTimer(const ClapHostProxy& host, ClapTimerRegistry& registry, ITimerFunction func,
+                             int intervalMs)
+: mHost(host), mRegistry(registry), mTick(std::make_shared<ClapTimerTick>(std::move(func))), mIntervalMs(intervalMs)
+{
+  mRegistry.Add(this);
 }
 
 ClapHostTimer::~ClapHostTimer()
 {
   Stop();
-  if (mSlot.current == this)
-    mSlot.current = nullptr;
+  mRegistry.Remove(this);
 }
 
 bool ClapHostTimer::Start()
@@ -28,16 +70,11 @@ bool ClapHostTimer::Start()
   return true;
 }
 
-bool ClapHostTimer::Fire(clap_id id)
+bool ClapHostTimer::FireHostTimer(clap_id id)
 {
   if (!mRegistered || id != mTimerId)
     return false;
-  // The host's event loop may re-enter on_timer from inside a tick; never nest ticks.
-  if (mFiring)
-    return true;
-  mFiring = true;
-  mFunc(*this);
-  mFiring = false;
+  mTick->Run(*this);
   return true;
 }
 
@@ -49,11 +86,11 @@ void ClapHostTimer::Stop()
   mHost.TimerUnregister(mTimerId);
 }
 
-ClapCallbackTimer::ClapCallbackTimer(const ClapHostProxy& host, ClapTimerSlot& slot, ITimerFunction func,
+ClapCallbackTimer::ClapCallbackTimer(const ClapHostProxy& host, ClapTimerRegistry& registry, ITimerFunction func,
                                      int intervalMs)
-: mHost(host), mSlot(slot), mFunc(std::move(func)), mIntervalMs(intervalMs)
+: mHost(host), mRegistry(registry), mTick(std::make_shared<ClapTimerTick>(std::move(func))), mIntervalMs(intervalMs)
 {
-  mSlot.current = this;
+  mRegistry.Add(this);
   // The first tick is due at once; the thread asks for it.
   mThread = std::thread([this] { ThreadMain(); });
 }
@@ -61,8 +98,7 @@ ClapCallbackTimer::ClapCallbackTimer(const ClapHostProxy& host, ClapTimerSlot& s
 ClapCallbackTimer::~ClapCallbackTimer()
 {
   Stop();
-  if (mSlot.current == this)
-    mSlot.current = nullptr;
+  mRegistry.Remove(this);
 }
 
 void ClapCallbackTimer::ThreadMain()
@@ -81,13 +117,11 @@ void ClapCallbackTimer::ThreadMain()
 
 void ClapCallbackTimer::RunIfDue()
 {
-  if (mStopped || mFiring)
+  if (mStopped || mTick->firing)
     return;
   if (!mDue.exchange(false, std::memory_order_acq_rel))
     return;
-  mFiring = true;
-  mFunc(*this);
-  mFiring = false;
+  mTick->Run(*this);
 }
 
 void ClapCallbackTimer::Stop()

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "ClapTimer.h"
 #include "IPlugByteChunk.h"
 #include "IPlugDenormalFlush.h"
 #include "IPlugParameter.h"
@@ -95,8 +94,11 @@ IPlugCLAP::IPlugCLAP(const InstanceInfo& info, const Config& config)
 
 IPlugCLAP::~IPlugCLAP()
 {
-  // The host timer talks to the host proxy, which lives in a base destroyed before the API
-  // base: stop it here.
+  // The editor's view, its timer and descriptors, and the idle timer talk to the host proxy
+  // and to this object's timer registry, which go before the editor delegate and the API
+  // base: take them down here. The host's destroy has normally closed the editor already.
+  CloseEditorWindow();
+  UnwatchAllEditorFds();
   DestroyTimer();
 }
 
@@ -135,35 +137,6 @@ bool IPlugCLAP::activate(double sampleRate, uint32_t /*minFrames*/, uint32_t max
 void IPlugCLAP::deactivate() { OnActivate(false); }
 
 void IPlugCLAP::reset() { OnReset(); }
-
-void IPlugCLAP::onMainThread()
-{
-  if (auto* callbackTimer = dynamic_cast<ClapCallbackTimer*>(mTimerSlot.current))
-    callbackTimer->RunIfDue();
-}
-
-std::unique_ptr<Timer> IPlugCLAP::CreatePlatformTimer(Timer::ITimerFunction func, int intervalMs)
-{
-  // Every tick also runs queued main-thread work: some hosts never call on_main_thread.
-  Timer::ITimerFunction tick = [this, func = std::move(func)](Timer& timer) {
-    runCallbacksOnMainThread();
-    func(timer);
-  };
-
-  if (mHostProxy.CanUseTimerSupport())
-  {
-    auto timer = std::make_unique<ClapHostTimer>(mHostProxy, mTimerSlot, tick, intervalMs);
-    if (timer->Start())
-      return timer;
-  }
-  return std::make_unique<ClapCallbackTimer>(mHostProxy, mTimerSlot, std::move(tick), intervalMs);
-}
-
-void IPlugCLAP::onTimer(clap_id timerId)
-{
-  if (auto* hostTimer = dynamic_cast<ClapHostTimer*>(mTimerSlot.current))
-    hostTimer->Fire(timerId);
-}
 
 // ---------------------------------------------------------------------------------------
 // Processing

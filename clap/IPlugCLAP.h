@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -68,6 +69,16 @@ public:
   /** Main-thread timer driven by the host (timer-support) or by request_callback. */
   std::unique_ptr<Timer> CreatePlatformTimer(Timer::ITimerFunction func, int intervalMs) override;
 
+  // Main-thread services for the editor's window.
+  /** One more host-driven timer (the editor's frame timer), beside the idle timer. */
+  std::unique_ptr<Timer> CreateEditorTimer(Timer::ITimerFunction func, int intervalMs) override;
+  /** Through the host's posix-fd-support; false when the host has none or refuses. */
+  bool WatchEditorFd(int fd, std::function<void()> onReadable) override;
+  void UnwatchEditorFd(int fd) override;
+
+  /** The editor changed its own size: asks the host for a window of that size. */
+  bool EditorResize(int viewWidth, int viewHeight) override;
+
   /** Chooses the starting channel configuration from the host's track information. */
   void SetDefaultConfig();
 
@@ -90,6 +101,8 @@ protected:
   bool implementsNotePorts() const override;
   bool implementsTail() const override { return true; }
   bool implementsTimerSupport() const override { return mHostProxy.CanUseTimerSupport(); }
+  bool implementsPosixFdSupport() const override { return mHostProxy.CanUsePosixFdSupport(); }
+  bool implementsGui() const override { return HasUI(); }
 
   // clap.params
   uint32_t paramsCount() const override;
@@ -121,8 +134,28 @@ protected:
   bool audioPortsGetConfig(uint32_t index, clap_audio_ports_config_t* config) override;
   bool audioPortsSetConfig(clap_id configId) override;
 
+  // clap.gui
+  bool guiIsApiSupported(const char* api, bool isFloating) override;
+  bool guiGetPreferredApi(const char** api, bool* isFloating) override;
+  bool guiCreate(const char* api, bool isFloating) override;
+  void guiDestroy() override;
+  bool guiSetScale(double scale) override;
+  bool guiGetSize(uint32_t* width, uint32_t* height) override;
+  bool guiCanResize() override;
+  bool guiGetResizeHints(clap_gui_resize_hints_t* hints) override;
+  bool guiAdjustSize(uint32_t* width, uint32_t* height) override;
+  bool guiSetSize(uint32_t width, uint32_t height) override;
+  bool guiSetParent(const clap_window_t* window) override;
+  bool guiSetTransient(const clap_window_t* window) override;
+  void guiSuggestTitle(const char* title) override;
+  bool guiShow() override;
+  bool guiHide() override;
+
   // clap.timer-support
   void onTimer(clap_id timerId) override;
+
+  // clap.posix-fd-support
+  void onFd(int fd, clap_posix_fd_flags_t flags) override;
 
 private:
   bool IsValidParamId(clap_id paramId) const { return paramId < static_cast<clap_id>(NParams()); }
@@ -134,6 +167,17 @@ private:
   void PushParamToHost(ParamToHost::Type type, int idx, double value);
   void RequestParamFlush();
   bool SearchConfig(int nChans);
+
+  /** Opens the editor in parent and applies a size the host gave while it was closed. */
+  bool GUIWindowAttach(void* parent);
+  /** Opens the editor again in the parent window the host gave last. */
+  bool OpenGUIWindow();
+  /** The view exists; false also when it went away behind the adapter's back. */
+  bool IsWindowOpen() const { return mWindowOpen && GetUI() != nullptr; }
+  /** Closes the editor window, if there is one, through the editor delegate. */
+  void CloseEditorWindow();
+  /** Hands every descriptor still watched back to the host. */
+  void UnwatchAllEditorFds();
 
   const bool mIsPresetScan;
   IPlugQueue<ParamToHost> mParamValuesToHost{kParamQueueSize};
@@ -151,8 +195,24 @@ private:
   bool mRestartRequested = false;
   int mPendingLatency = 0;
 
-  // The timer currently running, whichever kind; fired from onTimer or onMainThread.
-  ClapTimerSlot mTimerSlot;
+  // Every live timer, whichever kind; fired from onTimer or onMainThread.
+  ClapTimerRegistry mTimers;
+
+  // Descriptors the editor asked the host to watch.
+  struct EditorFdWatch
+  {
+    int fd = -1;
+    std::shared_ptr<std::function<void()>> onReadable;
+  };
+  std::vector<EditorFdWatch> mEditorFds;
+
+  // The editor window as the host drives it.
+  void* mParentWindow = nullptr;
+  bool mWindowOpen = false;
+  bool mResizePending = false;
+  int mPendingWidth = 0;
+  int mPendingHeight = 0;
+  bool mResizingFromEditor = false;
 };
 
 /** The plug-in's base class. */

@@ -18,7 +18,8 @@ enum EAPI : int32_t
   kAPIAPP = 5,
   kAPIWAM = 6,
   kAPIWEB = 7,
-  kAPICLAP = 8
+  kAPICLAP = 8,
+  kAPILV2 = 9
 };
 
 /** Who changed a parameter. */

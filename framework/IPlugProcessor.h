@@ -8,6 +8,7 @@
 // calls, AttachBuffers, ProcessBuffers, PassThroughBuffers and ZeroScratchBuffers run on the
 // audio thread and never allocate, lock or throw.
 
+#include <atomic>
 #include <span>
 #include <string>
 #include <vector>
@@ -73,6 +74,17 @@ public:
   /** Stores the latency (a negative one is refused) and resizes an existing delay line. The
    * API adapter overrides this to report the change to the host. */
   virtual void SetLatency(int latency);
+  /** The latency of the audio the latest block produced. The plug-in sets it on the audio
+   *  thread when the block that changes its latency is processed (the host hears of the new
+   *  latency later, through SetLatency on the main thread). Formats that report latency with
+   *  the audio (an LV2 latency port) read it after each block; while processing is stopped
+   *  they set it from SetLatency too. */
+  int GetOutputLatency() const { return mOutputLatency.load(std::memory_order_relaxed); }
+  void SetOutputLatency(int latency)
+  {
+    if (latency >= 0)
+      mOutputLatency.store(latency, std::memory_order_relaxed);
+  }
   int GetTailSize() const { return mTailSize; }
   void SetTailSize(int tailSize) { mTailSize = tailSize; }
   bool GetRenderingOffline() const { return mRenderingOffline; }
@@ -177,6 +189,7 @@ private:
   double mSampleRate = 48000.0;
   int mBlockSize = 0;
   int mLatency = 0;
+  std::atomic<int> mOutputLatency{0};
   int mTailSize = 0;
   bool mRenderingOffline = false;
   ITimeInfo mTimeInfo;

@@ -37,7 +37,13 @@ void* IGEditorDelegate::OpenWindow(void* pParent)
       mGraphics->Resize(mLastWidth, mLastHeight, mLastScale, true);
   }
 
-  return mGraphics ? mGraphics->OpenWindow(pParent) : nullptr;
+  if (!mGraphics)
+    return nullptr;
+  void* pView = mGraphics->OpenWindow(pParent);
+  // A scale the host gave before there was a window (or for an earlier one) holds here too.
+  if (pView && mScreenScale > 0.f && mGraphics)
+    mGraphics->SetScreenScale(mScreenScale);
+  return pView;
 }
 
 void IGEditorDelegate::CloseWindow()
@@ -263,6 +269,8 @@ int IGEditorDelegate::UnserializeEditorState(const IByteChunk& chunk, int startP
 
 void IGEditorDelegate::SetScreenScale(float scale)
 {
+  if (std::isfinite(scale) && scale > 0.f)
+    mScreenScale = scale;
   if (mGraphics)
     mGraphics->SetScreenScale(scale);
 }

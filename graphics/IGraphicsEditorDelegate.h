@@ -62,6 +62,7 @@ public:
 
   bool SerializeEditorState(IByteChunk& chunk) const override;
   int UnserializeEditorState(const IByteChunk& chunk, int startPos) override;
+  /** Applies the screen scale to the open context and remembers it for every later one. */
   void SetScreenScale(float scale) override;
   IGraphics* CreateGraphics() override;
   void LayoutUI(IGraphics* pGraphics) override;
@@ -92,6 +93,7 @@ private:
   int mLastWidth = 0;
   int mLastHeight = 0;
   float mLastScale = 0.f;
+  float mScreenScale = 0.f; // the host's screen scale, 0 until it gives one
   bool mClosing = false;
 };
 

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 namespace khost
 {
 
@@ -62,7 +65,13 @@ struct HostCallbacks
   }
   static void requestCallback(const clap_host_t* h)
   {
-    Host::from(h).callbackRequested_.store(true);
+    Host& self = Host::from(h);
+    self.callbackRequested_.store(true);
+    if (self.wakeFd_ >= 0)
+    {
+      const uint64_t one = 1;
+      [[maybe_unused]] const ssize_t n = ::write(self.wakeFd_, &one, sizeof(one));
+    }
     Record(h, [](Host& s) { ++s.calls_.requestCallback; });
   }
 
@@ -214,12 +223,17 @@ struct HostCallbacks
   static bool guiRequestResize(const clap_host_t* h, uint32_t width, uint32_t height)
   {
     bool result = false;
+    std::shared_ptr<Host::ResizeHandler> handler;
     Record(h,
            [&](Host& s)
            {
              s.calls_.guiResizeRequests.push_back({width, height});
              result = s.resizeResult_;
+             handler = s.resizeHandler_;
            });
+    // The handler calls back into the plug-in: never under the host's lock.
+    if (handler && *handler)
+      result = Guarded(false, [&] { return (*handler)(width, height); });
     return result;
   }
   static bool guiRequestShow(const clap_host_t* h)
@@ -288,6 +302,13 @@ Host::Host() : mainThread_(std::this_thread::get_id()), trackInfoRecord_(Default
   audioPorts_ = {&HostCallbacks::audioPortsIsRescanFlagSupported, &HostCallbacks::audioPortsRescan};
   audioPortsConfig_ = {&HostCallbacks::audioPortsConfigRescan};
   tail_ = {&HostCallbacks::tailChanged};
+  wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+Host::~Host()
+{
+  if (wakeFd_ >= 0)
+    ::close(wakeFd_);
 }
 
 Host& Host::from(const clap_host_t* host)
@@ -447,6 +468,12 @@ void Host::setRequestResizeResult(bool accept)
   resizeResult_ = accept;
 }
 
+void Host::setRequestResizeHandler(ResizeHandler handler)
+{
+  std::lock_guard lock(mutex_);
+  resizeHandler_ = handler ? std::make_shared<ResizeHandler>(std::move(handler)) : nullptr;
+}
+
 void Host::setRescanFlagSupported(bool supported)
 {
   std::lock_guard lock(mutex_);
@@ -487,9 +514,19 @@ std::map<int, uint32_t> Host::fds() const
   return fds_;
 }
 
+bool Host::TakeCallbackRequest()
+{
+  if (wakeFd_ >= 0)
+  {
+    uint64_t count = 0;
+    [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &count, sizeof(count));
+  }
+  return callbackRequested_.exchange(false);
+}
+
 bool Host::RunMainThreadCallbacks(const clap_plugin_t* plugin)
 {
-  if (!callbackRequested_.exchange(false))
+  if (!TakeCallbackRequest())
     return false;
   if (plugin && plugin->on_main_thread)
     plugin->on_main_thread(plugin);
@@ -532,6 +569,31 @@ size_t Host::FireTimers(const clap_plugin_t* plugin)
   return fired;
 }
 
+std::vector<clap_id> Host::TakeDueTimers(std::chrono::steady_clock::time_point now,
+                                         std::chrono::steady_clock::time_point& wake)
+{
+  std::vector<clap_id> due;
+  std::lock_guard lock(mutex_);
+  for (auto& [id, timer] : timers_)
+  {
+    if (timer.due <= now)
+    {
+      due.push_back(id);
+      timer.due += TimerPeriod(timer.periodMs);
+      if (timer.due <= now) // fell behind: skip the missed ticks
+        timer.due = now + TimerPeriod(timer.periodMs);
+    }
+    wake = std::min(wake, timer.due);
+  }
+  return due;
+}
+
+bool Host::hasTimer(clap_id id) const
+{
+  std::lock_guard lock(mutex_);
+  return timers_.contains(id);
+}
+
 size_t Host::PumpFor(const clap_plugin_t* plugin, std::chrono::milliseconds duration)
 {
   using Clock = std::chrono::steady_clock;
@@ -542,28 +604,14 @@ size_t Host::PumpFor(const clap_plugin_t* plugin, std::chrono::milliseconds dura
   for (;;)
   {
     const auto now = Clock::now();
-    std::vector<clap_id> due;
     auto wake = std::min(deadline, now + std::chrono::milliseconds(1));
-    {
-      std::lock_guard lock(mutex_);
-      for (auto& [id, timer] : timers_)
-      {
-        if (timer.due <= now)
-        {
-          due.push_back(id);
-          timer.due += TimerPeriod(timer.periodMs);
-          if (timer.due <= now) // fell behind: skip the missed ticks
-            timer.due = now + TimerPeriod(timer.periodMs);
-        }
-        wake = std::min(wake, timer.due);
-      }
-    }
+    const std::vector<clap_id> due = TakeDueTimers(now, wake);
 
     if (timerSupport)
     {
       for (clap_id id : due)
       {
-        if (!timers().contains(id))
+        if (!hasTimer(id))
           continue;
         timerSupport->on_timer(plugin, id);
         ++fired;

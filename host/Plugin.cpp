@@ -145,6 +145,11 @@ const clap_plugin_timer_support_t* Plugin::timerSupport() const
   return extension<clap_plugin_timer_support_t>(CLAP_EXT_TIMER_SUPPORT);
 }
 
+const clap_plugin_posix_fd_support_t* Plugin::posixFdSupport() const
+{
+  return extension<clap_plugin_posix_fd_support_t>(CLAP_EXT_POSIX_FD_SUPPORT);
+}
+
 const clap_plugin_note_ports_t* Plugin::noteports() const
 {
   return extension<clap_plugin_note_ports_t>(CLAP_EXT_NOTE_PORTS);

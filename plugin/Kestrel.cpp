@@ -294,6 +294,7 @@ void Kestrel::QueueLatencyReport(int latency)
   // be waiting, and OnIdle must report the newest value, not that one.
   pendingLatency.store(latency, std::memory_order_relaxed);
   latencyChangePending.store(true, std::memory_order_release);
+  SetOutputLatency(latency);
 }
 
 } // namespace fenmoor

@@ -21,7 +21,7 @@
 
 #include "ChunkwareSimple.h"
 #include "IPlugBufferSender.h"
-#include "IPlugCLAP.h"
+#include "IPlugPlugin.h"
 #include "KestrelConfig.h"
 #include "KestrelKernels.h"
 #include "Oversampler.h"

@@ -7,11 +7,12 @@ PACKAGES=(
   cmake g++ make pkg-config binutils
   libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev libfontconfig-dev libfreetype-dev libpng-dev libjpeg62-turbo-dev libx11-dev
-  libxext-dev libxtst-dev
+  libxext-dev libxtst-dev libxdamage-dev
   libsndfile1-dev libebur128-dev
   fonts-roboto-unhinted xvfb xauth
   clang libclang-rt-14-dev
   dpkg-dev file
+  lv2-dev liblilv-dev sordi jalv jackd2
 )
 
 missing=()

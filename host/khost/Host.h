@@ -17,7 +17,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -159,7 +161,7 @@ class Host
 public:
   // The constructing thread becomes the main thread.
   Host();
-  ~Host() = default;
+  ~Host();
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
 
@@ -208,6 +210,11 @@ public:
   void setTimerRegistrationResult(bool accept);
   void setFdRegistrationResult(bool accept);
   void setRequestResizeResult(bool accept);
+  // Runs inside the plug-in's request_resize (after it is recorded, outside the host's
+  // lock), so a test can resize its window and answer with set_size as a real host does;
+  // its result is request_resize's answer. An empty handler restores the fixed result.
+  using ResizeHandler = std::function<bool(uint32_t width, uint32_t height)>;
+  void setRequestResizeHandler(ResizeHandler handler);
   void setRescanFlagSupported(bool supported);
 
   HostCalls calls() const;
@@ -219,7 +226,18 @@ public:
   std::map<clap_id, uint32_t> timers() const;
   std::map<int, uint32_t> fds() const;
 
-  // Main-thread pumping; the caller must be the main thread.
+  // Main-thread pumping; the caller must be the main thread. MainLoop (khost/MainLoop.h)
+  // serves several hosts at once and also watches the registered descriptors.
+  // True once (and clears it) when request_callback came since the last call.
+  bool TakeCallbackRequest();
+  // Becomes readable when request_callback comes (an eventfd; -1 if none could be made),
+  // so a main loop can sleep in poll and still serve callbacks at once.
+  int wakeFd() const { return wakeFd_; }
+  // The ids of the timers due at now, each moved on by its period; wake becomes the
+  // earlier of itself and the next due time.
+  std::vector<clap_id> TakeDueTimers(std::chrono::steady_clock::time_point now,
+                                     std::chrono::steady_clock::time_point& wake);
+  bool hasTimer(clap_id id) const;
   // Calls on_main_thread when request_callback came since the last call; true if it did.
   bool RunMainThreadCallbacks(const clap_plugin_t* plugin);
   // Calls the plug-in's on_timer once for each registered timer; returns the number of calls.
@@ -260,6 +278,7 @@ private:
   clap_host_tail_t tail_{};
 
   std::atomic<bool> callbackRequested_{false};
+  int wakeFd_ = -1;
 
   mutable std::mutex mutex_; // guards everything below
   HostCalls calls_;
@@ -270,6 +289,7 @@ private:
   bool timerResult_ = true;
   bool fdResult_ = true;
   bool resizeResult_ = true;
+  std::shared_ptr<ResizeHandler> resizeHandler_;
   bool rescanFlagSupported_ = true;
   std::map<clap_id, Timer> timers_;
   std::map<int, uint32_t> fds_;

@@ -63,6 +63,7 @@ public:
   const clap_plugin_preset_load_t* presetLoad() const; // stable id, else the draft id
   const clap_plugin_gui_t* gui() const;
   const clap_plugin_timer_support_t* timerSupport() const;
+  const clap_plugin_posix_fd_support_t* posixFdSupport() const;
   const clap_plugin_note_ports_t* noteports() const;
 
   // --- parameters (empty / nullopt without the params extension or on refusal) ---

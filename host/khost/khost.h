@@ -4,6 +4,7 @@
 
 #include "khost/Events.h"
 #include "khost/Host.h"
+#include "khost/MainLoop.h"
 #include "khost/Module.h"
 #include "khost/Plugin.h"
 #include "khost/PresetDiscovery.h"

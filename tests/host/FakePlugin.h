@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace khost::test
@@ -16,17 +17,20 @@ struct FakePlugin
 {
   clap_plugin_t plugin{};
   clap_plugin_timer_support_t timerSupport{};
+  clap_plugin_posix_fd_support_t fdSupport{};
   const clap_host_t* host = nullptr;
 
   bool offerTimerSupport = true;
   std::function<clap_process_status(const clap_process_t&)> onProcess;
   std::function<void(clap_id)> onTimer;
+  std::function<void(int, clap_posix_fd_flags_t)> onFd;
 
   clap_process_t lastProcess{};
   int processCalls = 0;
   int mainThreadCalls = 0;
   int destroyCalls = 0;
   std::vector<clap_id> timerCalls;
+  std::vector<std::pair<int, clap_posix_fd_flags_t>> fdCalls;
 
   FakePlugin()
   {
@@ -45,6 +49,8 @@ struct FakePlugin
       FakePlugin& s = self(p);
       if (s.offerTimerSupport && std::string_view(id) == CLAP_EXT_TIMER_SUPPORT)
         return &s.timerSupport;
+      if (std::string_view(id) == CLAP_EXT_POSIX_FD_SUPPORT)
+        return &s.fdSupport;
       return nullptr;
     };
     plugin.on_main_thread = [](const clap_plugin_t* p) { ++self(p).mainThreadCalls; };
@@ -54,6 +60,13 @@ struct FakePlugin
       s.timerCalls.push_back(id);
       if (s.onTimer)
         s.onTimer(id);
+    };
+    fdSupport.on_fd = [](const clap_plugin_t* p, int fd, clap_posix_fd_flags_t flags)
+    {
+      FakePlugin& s = self(p);
+      s.fdCalls.emplace_back(fd, flags);
+      if (s.onFd)
+        s.onFd(fd, flags);
     };
   }
 

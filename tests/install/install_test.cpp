@@ -23,7 +23,10 @@ TEST_F(Install, PutsTheModuleIntoLibClapAndTheToolIntoBin)
   const RunResult install = Run({KESTREL_CMAKE_COMMAND, "--install", KESTREL_BINARY_DIR, "--prefix", prefix.string()});
   ASSERT_EQ(install.exitCode, 0) << install.output;
   // Nothing else: the editor's resources travel inside the module.
-  EXPECT_EQ(FilesBelow(prefix), (std::vector<std::string>{"bin/kestrel-render", "lib/clap/Kestrel.clap"}));
+  EXPECT_EQ(FilesBelow(prefix),
+            (std::vector<std::string>{"bin/kestrel-render", "lib/clap/Kestrel.clap", "lib/lv2/Kestrel.lv2/Kestrel.so",
+                                      "lib/lv2/Kestrel.lv2/Kestrel.ttl", "lib/lv2/Kestrel.lv2/manifest.ttl",
+                                      "lib/lv2/Kestrel.lv2/presets.ttl"}));
 
   // The installed module, through its entry point, as a host finds it.
   std::string error;
