@@ -35,12 +35,15 @@ TEST_F(Package, DebianPackageHoldsTheModuleAndTheToolAndDeclaresItsDependencies)
   ASSERT_EQ(contents.exitCode, 0) << contents.output;
   EXPECT_NE(contents.output.find(" ./usr/lib/clap/Kestrel.clap\n"), std::string::npos) << contents.output;
   EXPECT_NE(contents.output.find(" ./usr/bin/kestrel-render\n"), std::string::npos) << contents.output;
-  // Two files and their directories, nothing else.
+  for (const char* file : {"Kestrel.so", "manifest.ttl", "Kestrel.ttl", "presets.ttl"})
+    EXPECT_NE(contents.output.find(std::string(" ./usr/lib/lv2/Kestrel.lv2/") + file + "\n"), std::string::npos)
+      << contents.output;
+  // The six files and their directories, nothing else.
   size_t files = 0;
   std::istringstream lines(contents.output);
   for (std::string line; std::getline(lines, line);)
     files += line.rfind('-', 0) == 0 ? 1 : 0;
-  EXPECT_EQ(files, 2u) << contents.output;
+  EXPECT_EQ(files, 6u) << contents.output;
 
   auto field = [&](const char* name) {
     const RunResult r = Run({"dpkg-deb", "-f", deb, name});
@@ -51,7 +54,7 @@ TEST_F(Package, DebianPackageHoldsTheModuleAndTheToolAndDeclaresItsDependencies)
   EXPECT_EQ(field("Version"), KESTREL_VERSION "\n");
   EXPECT_EQ(field("Maintainer"), "Fenmoor Audio\n");
   EXPECT_NE(field("Description"), "\n");
-  // Read from the libraries the two files link: the C++ runtime and libsndfile at least.
+  // Read from the libraries the installed files link: the C++ runtime and libsndfile at least.
   const std::string depends = field("Depends");
   EXPECT_NE(depends.find("libc6"), std::string::npos) << depends;
   EXPECT_NE(depends.find("libstdc++6"), std::string::npos) << depends;
