@@ -142,6 +142,24 @@ TEST_F(EditorWindow, SizeAndScaleGivenBeforeTheParentApplyAtOpening)
   }
 }
 
+TEST_F(EditorWindow, ScreenScaleChangedWhileOpenAsksForTheNewWindowSize)
+{
+  MakeHost();
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(WaitForFrame());
+  EXPECT_TRUE(editor->SetScale(2.0));
+  EXPECT_TRUE(WaitForViewSize(1300, 500));
+  const auto requests = editor->host.calls().guiResizeRequests;
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].width, 1300u);
+  EXPECT_EQ(requests[0].height, 500u);
+
+  // The scale holds for the next opening too.
+  ASSERT_TRUE(editor->Hide());
+  ASSERT_TRUE(editor->Show());
+  EXPECT_TRUE(WaitForViewSize(1300, 500));
+}
+
 TEST_F(EditorWindow, HideAndShowRebuildTheControlsFromTheCurrentValues)
 {
   MakeHost();
