@@ -105,18 +105,29 @@ bool WriteAll(int fd, const char* data, size_t size)
   return true;
 }
 
-/** Writes text to a new file in dir and renames it over path; on any failure the
- *  temporary is removed and path is left as it was. */
-bool ReplaceFile(const std::string& dir, const std::string& path, const char* text, size_t size)
+/** Writes text to a new file beside path and renames it over path; on any failure the
+ *  temporary is removed and path is left as it was. A path that is a symbolic link (a
+ *  preferences folder kept elsewhere) is replaced where the link points. */
+bool ReplaceFile(const std::string& path, const char* text, size_t size)
 {
-  std::string tmp = dir + ".display-scale-XXXXXX";
+  std::string target = path;
+  if (char* real = realpath(path.c_str(), nullptr))
+  {
+    target = real;
+    std::free(real);
+  }
+  const size_t slash = target.find_last_of('/');
+  if (slash == std::string::npos)
+    return false;
+
+  std::string tmp = target.substr(0, slash + 1) + ".display-scale-XXXXXX";
   const int fd = mkstemp(tmp.data());
   if (fd < 0)
     return false;
 
   bool ok = fchmod(fd, kFileMode) == 0 && WriteAll(fd, text, size) && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
-  ok = ok && std::rename(tmp.c_str(), path.c_str()) == 0;
+  ok = ok && std::rename(tmp.c_str(), target.c_str()) == 0;
   if (!ok)
     unlink(tmp.c_str());
   return ok;
@@ -203,7 +214,7 @@ bool SaveDisplayScale(const char* productName, float scale)
   if (ec != std::errc())
     return false;
   *end = '\n';
-  return ReplaceFile(dir, path, text, static_cast<size_t>(end - text) + 1);
+  return ReplaceFile(path, text, static_cast<size_t>(end - text) + 1);
 }
 
 } // namespace fenmoor::prefs

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Kestrel and runs every test: Release, AddressSanitizer + UndefinedBehaviorSanitizer,
-# ThreadSanitizer for the cross-thread code, and a short run of each fuzz target.
+# ThreadSanitizer for the cross-thread code (queues, timers, the graphics caches), and a
+# short run of each fuzz target.
 # Usage: scripts/test.sh [--quick]   (--quick: the Release configuration only)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -42,12 +43,12 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 configure_build build/asan -DCMAKE_BUILD_TYPE=Debug -DKESTREL_SANITIZE=address -DKESTREL_BUILD_BENCH=OFF
 run_ctest --test-dir build/asan -j "$JOBS"
 
-echo "== TSan (queues, timers, main-thread callbacks) =="
+echo "== TSan (queues, timers, main-thread callbacks, bitmap and font caches) =="
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 cmake -S . -B build/tsan -DKESTREL_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_SANITIZE=thread \
   -DKESTREL_BUILD_BENCH=OFF >/dev/null
-cmake --build build/tsan -j "$JOBS" --target framework_tests adapter_tests
-run_ctest --test-dir build/tsan -j "$JOBS" -R '(SpscQueue|MidiQueue|Timer|IdleTick|HostTraffic|AdapterProcess|AdapterLifecycle)'
+cmake --build build/tsan -j "$JOBS" --target framework_tests adapter_tests cairo_tests
+run_ctest --test-dir build/tsan -j "$JOBS" -R '(SpscQueue|MidiQueue|Timer|IdleTick|HostTraffic|AdapterProcess|AdapterLifecycle|ContextsOnSeveralThreads)'
 
 echo "== Fuzz =="
 scripts/fuzz.sh "${KESTREL_FUZZ_SECONDS:-20}"

@@ -20,8 +20,8 @@ IGraphicsCairo::IGraphicsCairo(IGEditorDelegate& dlg, int w, int h, int fps, flo
 
 IGraphicsCairo::~IGraphicsCairo()
 {
-  // Controls may hold bitmaps and text styles: they go first.
-  RemoveAllControls();
+  // The controls are destroyed by the base, which calls no backend or platform operation
+  // any more (the platform part is gone already); they draw nothing while going.
   if (mContext)
     cairo_destroy(mContext);
   if (mSurface)

@@ -3,10 +3,9 @@
 #include "IGraphicsCairo.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
-#include <string>
-#include <strings.h>
 
 #include "CairoBitmap.h"
 #include "CairoBlend.h"
@@ -19,11 +18,18 @@ namespace iplug::igraphics
 namespace
 {
 
-/** The filter for every scaled or rotated bitmap. */
-constexpr cairo_filter_t kBitmapFilter = CAIRO_FILTER_GOOD;
+/** Below this scale factor (picture pixels to device pixels) a picture is filtered with
+ *  Cairo's box-filtered GOOD filter; from it upwards, and for any rotation at such sizes,
+ *  bilinear filtering keeps its quality at a fraction of the cost (GOOD's convolution
+ *  takes over 10 ms per full redraw at a 1.5x draw scale). */
+constexpr double kBilinearMinFactor = 0.5;
 /** Pixels of context kept around the part of a picture that a view shows, so that the
  *  filter sees the real neighbours of the edge pixels. */
 constexpr int kViewMargin = 64;
+
+/** The filter for drawing a picture through the user-to-device matrix m: exact copies
+ *  for a pixel-aligned 1:1 draw, else bilinear down to kBilinearMinFactor, else GOOD. */
+cairo_filter_t FilterFor(const cairo_matrix_t& m);
 
 bool IsIdentityScale(const cairo_matrix_t& m)
 {
@@ -33,13 +39,22 @@ bool IsIdentityScale(const cairo_matrix_t& m)
          std::abs(m.yx) < eps && whole(m.x0) && whole(m.y0);
 }
 
+cairo_filter_t FilterFor(const cairo_matrix_t& m)
+{
+  if (IsIdentityScale(m))
+    return CAIRO_FILTER_NEAREST;
+  const double sx = std::hypot(m.xx, m.yx);
+  const double sy = std::hypot(m.xy, m.yy);
+  return std::min(sx, sy) >= kBilinearMinFactor - 1e-9 ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_GOOD;
+}
+
 /**
  * Paints the pixels [x0, x1) × [y0, y1) of the picture, placed at its own pixel
  * coordinates in cr's user space, with the current operator and clip. Pictures too large
  * for one Cairo surface are seen through a view around that region.
  */
 void PaintPictureRegion(cairo_t* cr, const PixelImage& image, double x0, double y0, double x1, double y1,
-                        double alpha)
+                        double alpha, bool once = false)
 {
   int vx = 0;
   int vy = 0;
@@ -66,7 +81,10 @@ void PaintPictureRegion(cairo_t* cr, const PixelImage& image, double x0, double 
   cairo_get_matrix(cr, &m);
   m.x0 += m.xx * vx + m.xy * vy;
   m.y0 += m.yx * vx + m.yy * vy;
-  cairo_pattern_set_filter(pattern, IsIdentityScale(m) ? CAIRO_FILTER_NEAREST : kBitmapFilter);
+  // A picture resampled once for the cache gets the GOOD filter at any factor (BEST takes
+  // over a second for the skin at 4x); drawing every frame, the fast one that still looks
+  // right.
+  cairo_pattern_set_filter(pattern, once && !IsIdentityScale(m) ? CAIRO_FILTER_GOOD : FilterFor(m));
   if (alpha >= 1.0)
     cairo_paint(cr);
   else
@@ -89,7 +107,7 @@ bool IGraphicsCairo::BitmapExtSupported(const char* ext)
   return std::strstr(lower, "png") || std::strstr(lower, "jpg") || std::strstr(lower, "jpeg");
 }
 
-APIBitmap* IGraphicsCairo::LoadAPIBitmap(const char* path, int scale, EResourceLocation location, const char* ext)
+APIBitmap* IGraphicsCairo::LoadAPIBitmap(const char* path, int scale, EResourceLocation location, const char*)
 {
   if (scale < 1)
     return nullptr;
@@ -98,7 +116,6 @@ APIBitmap* IGraphicsCairo::LoadAPIBitmap(const char* path, int scale, EResourceL
     return nullptr;
   // The content decides, not the extension: a JPEG starts with FF D8.
   const bool jpeg = bytes.size >= 2 && bytes.data[0] == 0xFF && bytes.data[1] == 0xD8;
-  (void)ext;
   PixelImage image = jpeg ? DecodeJPEG(bytes.data, bytes.size) : DecodePNG(bytes.data, bytes.size);
   if (image.Empty())
     return nullptr;
@@ -137,7 +154,8 @@ APIBitmap* IGraphicsCairo::RescaleAPIBitmap(const APIBitmap& source, int scale)
       cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
       cairo_translate(cr, -bx, -by);
       cairo_scale(cr, ratio, ratio);
-      PaintPictureRegion(cr, src->Image(), bx / ratio, by / ratio, (bx + bw) / ratio, (by + bh) / ratio, 1.0);
+      PaintPictureRegion(cr, src->Image(), bx / ratio, by / ratio, (bx + bw) / ratio, (by + bh) / ratio, 1.0,
+                         true);
       const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
       cairo_destroy(cr);
       cairo_surface_flush(target);

@@ -1,10 +1,12 @@
 #include "IBKnobRotaterControlExt.h"
 
 #include "IGraphics.h"
-#include "KnobLabelStyle.h"
+#include "DragLabelStyle.h"
 
 namespace fenmoor
 {
+
+using namespace iplug::igraphics;
 
 IBKnobRotaterControlExt::IBKnobRotaterControlExt(float x, float y, const IBitmap& bitmap, int paramIdx,
                                                  double startAngle, double endAngle)
@@ -70,9 +72,9 @@ void IBKnobRotaterControlExt::DrawValueLabel(IGraphics& g) const
 {
   const std::string text = GetValueLabelText();
   const IRECT r = GetValueLabelRECT();
-  g.FillRoundRect(kKnobLabelFill, r, kKnobLabelCornerRadius);
-  g.DrawRoundRect(kKnobLabelOutline, r, kKnobLabelCornerRadius, nullptr, 1.f);
-  g.DrawText(KnobLabelText(), text.c_str(), r);
+  g.FillRoundRect(kDragLabelFill, r, kDragLabelCornerRadius);
+  g.DrawRoundRect(kDragLabelOutline, r, kDragLabelCornerRadius, nullptr, 1.f);
+  g.DrawText(DragLabelText(), text.c_str(), r);
 }
 
 // -------------------------------------------------------------------------------------
@@ -117,6 +119,13 @@ void IBKnobRotaterControlExt::OnMouseWheel(float x, float y, const IMouseMod& mo
         knob->OnEndAnimation();
     });
   }
+}
+
+void IBKnobRotaterControlExt::OnRescale()
+{
+  IBKnobControl::OnRescale();
+  if (mLabelVisible && !mLabelTimerRunning && GetUI() && !GetUI()->ControlIsCaptured(this))
+    HideValueLabel();
 }
 
 bool IBKnobRotaterControlExt::IsDirty()

@@ -12,7 +12,11 @@
 namespace fenmoor
 {
 
-using namespace iplug::igraphics;
+using iplug::igraphics::IBitmap;
+using iplug::igraphics::IBKnobControl;
+using iplug::igraphics::IGraphics;
+using iplug::igraphics::IMouseMod;
+using iplug::igraphics::IRECT;
 
 class IBKnobRotaterControlExt : public IBKnobControl
 {
@@ -34,6 +38,9 @@ public:
   void OnMouseDown(float x, float y, const IMouseMod& mod) override;
   void OnMouseUp(float x, float y, const IMouseMod& mod) override;
   void OnMouseWheel(float x, float y, const IMouseMod& mod, float d) override;
+  /** A resize that took the knob out of the user's hand (the host resized the editor
+   *  mid-drag) also takes the label away. */
+  void OnRescale() override;
   /** The label's timer alone never makes the knob repaint. */
   bool IsDirty() override;
   void OnEndAnimation() override;

@@ -9,6 +9,8 @@
 namespace fenmoor
 {
 
+using namespace iplug::igraphics;
+
 namespace
 {
 

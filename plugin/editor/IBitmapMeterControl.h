@@ -14,7 +14,10 @@
 namespace fenmoor
 {
 
-using namespace iplug::igraphics;
+using iplug::igraphics::EBlend;
+using iplug::igraphics::IBitmap;
+using iplug::igraphics::IBitmapControl;
+using iplug::igraphics::kNoParameter;
 
 /** One point of a meter map: a level in decibels and the needle position it gives. */
 struct MeterMapPoint

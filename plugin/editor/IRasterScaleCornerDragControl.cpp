@@ -6,10 +6,12 @@
 #include <limits>
 
 #include "IGraphics.h"
-#include "KnobLabelStyle.h"
+#include "DragLabelStyle.h"
 
 namespace fenmoor
 {
+
+using namespace iplug::igraphics;
 
 namespace
 {
@@ -186,8 +188,8 @@ void IRasterScaleCornerDragControl::Draw(IGraphics& g)
   char text[16];
   std::snprintf(text, sizeof(text), "%d%%", static_cast<int>(std::lround(best * 100.f)));
 
-  g.FillRoundRect(kKnobLabelFill, label, kKnobLabelCornerRadius * k);
-  g.DrawRoundRect(kKnobLabelOutline, label, kKnobLabelCornerRadius * k, nullptr, 1.f);
+  g.FillRoundRect(kDragLabelFill, label, kDragLabelCornerRadius * k);
+  g.DrawRoundRect(kDragLabelOutline, label, kDragLabelCornerRadius * k, nullptr, 1.f);
   g.DrawText(mLabelText.WithSize(12.f * k), text, label);
 }
 

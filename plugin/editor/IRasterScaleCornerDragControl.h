@@ -14,7 +14,13 @@
 namespace fenmoor
 {
 
-using namespace iplug::igraphics;
+using iplug::igraphics::ECursor;
+using iplug::igraphics::IColor;
+using iplug::igraphics::IControl;
+using iplug::igraphics::IGraphics;
+using iplug::igraphics::IMouseMod;
+using iplug::igraphics::IRECT;
+using iplug::igraphics::IText;
 
 class IRasterScaleCornerDragControl : public IControl
 {

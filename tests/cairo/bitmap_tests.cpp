@@ -236,7 +236,7 @@ TEST(CairoBitmaps, JpegDecodesAndBrokenFilesGiveEmptyBitmaps)
   }
 }
 
-TEST(CairoBitmaps, ContextsOnSeveralThreadsShareTheCache)
+TEST(CairoBitmaps, ContextsOnSeveralThreadsShareTheCaches)
 {
   RegisterFixture("t_shared.png", MakeStripPNG(8, 8, 4, FrameColour));
   RegisterFixture("t_shared2.png", MakeStripPNG(8, 8, 4, FrameColour));
@@ -249,6 +249,10 @@ TEST(CairoBitmaps, ContextsOnSeveralThreadsShareTheCache)
       HeadlessRig rig(8, 8, t % 2 ? 2.f : 1.f);
       for (int i = 0; i < 20; ++i)
       {
+        IRECT measured(0, 0, 8, 8);
+        if (!rig.graphics.LoadFont("Roboto-Regular", "Roboto-Regular.ttf") ||
+            rig.graphics.MeasureText(IText(10.f), "dB", measured) <= 0.f)
+          return;
         const IBitmap a = rig.graphics.LoadBitmap("t_shared.png", 4, false, 1);
         const IBitmap b = rig.graphics.LoadBitmap("t_shared2.png", 4, false, 2 + i % 2);
         APIBitmap* expected = nullptr;

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <unistd.h>
 
@@ -74,7 +76,7 @@ TEST_F(ResourceLookup, EmbeddedThenSharedFolderThenAbsolutePath)
   RegisterFixture("t_both.png", png);
   const fs::path xdg = mRoot / "xdg";
   WriteFile(Shared(xdg, "t_both.png"), png);
-  WriteFile(Shared(xdg, "t_shared.png"), png);
+  WriteFile(Shared(xdg, "t_shared_folder.png"), png);
   WriteFile(mRoot / "abs.png", png);
   const ScopedEnv env("XDG_DATA_HOME", xdg.c_str());
 
@@ -86,8 +88,8 @@ TEST_F(ResourceLookup, EmbeddedThenSharedFolderThenAbsolutePath)
   EXPECT_EQ(rig.graphics.LocateResource("t_both.png", "PNG", path), EResourceLocation::Bundle) << "any case";
   EXPECT_EQ(rig.graphics.LocateResource("t_both.png", "ttf", path), EResourceLocation::NotFound)
     << "the name's extension must be the type";
-  EXPECT_EQ(rig.graphics.LocateResource("t_shared.png", "png", path), EResourceLocation::Shared);
-  EXPECT_EQ(path, Shared(xdg, "t_shared.png").string());
+  EXPECT_EQ(rig.graphics.LocateResource("t_shared_folder.png", "png", path), EResourceLocation::Shared);
+  EXPECT_EQ(path, Shared(xdg, "t_shared_folder.png").string());
   const std::string abs = (mRoot / "abs.png").string();
   EXPECT_EQ(rig.graphics.LocateResource(abs.c_str(), "png", path), EResourceLocation::AbsolutePath);
   EXPECT_EQ(path, abs);
@@ -98,13 +100,13 @@ TEST_F(ResourceLookup, EmbeddedThenSharedFolderThenAbsolutePath)
   EXPECT_TRUE(path.empty());
 
   // A picture from the shared folder loads like any other.
-  const IBitmap shared = rig.graphics.LoadBitmap("t_shared.png");
+  const IBitmap shared = rig.graphics.LoadBitmap("t_shared_folder.png");
   ASSERT_TRUE(shared.IsValid());
   EXPECT_EQ(shared.W(), 4);
 
   // Without a sub-path the shared folder is not searched.
   rig.graphics.SetSharedResourcesSubPath("");
-  EXPECT_EQ(rig.graphics.LocateResource("t_shared.png", "png", path), EResourceLocation::NotFound);
+  EXPECT_EQ(rig.graphics.LocateResource("t_shared_folder.png", "png", path), EResourceLocation::NotFound);
 }
 
 TEST_F(ResourceLookup, ARelativeXdgDataHomeFallsBackToTheHomeFolder)
@@ -122,6 +124,27 @@ TEST_F(ResourceLookup, ARelativeXdgDataHomeFallsBackToTheHomeFolder)
   EXPECT_EQ(rig.graphics.LocateResource("t_home.png", "png", path), EResourceLocation::Shared);
   EXPECT_EQ(path, Shared(home / ".local" / "share", "t_home.png").string());
   fs::remove_all("relative");
+}
+
+TEST(EmbeddedResources, TheModuleCarriesTheFontAndTheSkin)
+{
+  std::vector<uint8_t> module;
+  {
+    std::ifstream in(KESTREL_MODULE_PATH, std::ios::binary);
+    module.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_FALSE(module.empty());
+  std::vector<const char*> names = {"Roboto-Regular.ttf"};
+#ifdef KESTREL_HAVE_SKIN
+  names.insert(names.end(), {"KS_back3.png", "KS_back3@3x.png", "VU_stack@2x.png", "Glow.png"});
+#endif
+  for (const char* name : names)
+  {
+    const EmbeddedResource res = FindEmbeddedResource(name);
+    ASSERT_TRUE(res) << name;
+    EXPECT_NE(std::search(module.begin(), module.end(), res.data, res.data + res.size), module.end())
+      << name << " is inside Kestrel.clap";
+  }
 }
 
 #ifdef KESTREL_HAVE_SKIN

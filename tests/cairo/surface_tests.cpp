@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -187,6 +188,17 @@ TEST(CairoSurface, GradientsStrokesAndDashes)
   EXPECT_EQ(PixelAt(s, 15, 30), 0xFFFF0000u);
   EXPECT_EQ(PixelAt(s, 50, 25), 0u);
   EXPECT_EQ(PixelAt(s, 50, 37), 0xFF0000FFu);
+}
+
+TEST(CairoSurface, DestroyedWithTheCursorHiddenAndAControlCaptured)
+{
+  // Tearing down must not reach platform operations of a part already destroyed.
+  auto rig = std::make_unique<HeadlessRig>(20, 20);
+  rig->graphics.AttachControl(new LambdaControl(IRECT(0, 0, 20, 20), [](IGraphics&, const IRECT&) {}));
+  rig->graphics.OnMouseDown({IMouseInfo{5, 5, 0, 0, IMouseMod(true)}});
+  rig->graphics.HideMouseCursor(true, true);
+  ASSERT_TRUE(rig->graphics.ControlIsCaptured());
+  rig.reset();
 }
 
 TEST(CairoSurface, WritesThePNG)

@@ -104,6 +104,17 @@ TEST(Knob, ValueLabelShowsTheHostTextWhileDraggingAndIsErasedOnRelease)
   EXPECT_FALSE(r.g->Tick());
 }
 
+TEST(Knob, ALabelLeavesWithTheCaptureWhenTheHostResizesMidDrag)
+{
+  KnobRig r;
+  r.g->OnMouseDown({Point(60, 150)});
+  r.g->OnMouseDrag({Point(60, 140, IMouseMod(true), 0.f, -10.f)});
+  ASSERT_TRUE(r.top->IsValueLabelVisible());
+  r.g->Resize(650, 250, 1.5f); // not a drag-resize: the capture is released, no mouse-up follows
+  EXPECT_FALSE(r.g->ControlIsCaptured());
+  EXPECT_FALSE(r.top->IsValueLabelVisible());
+}
+
 TEST(Knob, WheelShowsTheLabelUntilTheWheelHasBeenStillForAMoment)
 {
   ManualClock clock;

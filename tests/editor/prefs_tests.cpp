@@ -100,6 +100,19 @@ TEST(Preferences, SaveCreatesTheFoldersAndWritesOneLineThatLoadsBack)
   EXPECT_EQ(scale, std::numeric_limits<float>::max()) << "even the largest value is written whole";
 }
 
+TEST(Preferences, ALinkedFileIsReplacedWhereTheLinkPoints)
+{
+  ScopedPrefsHome home;
+  const std::string kept = home.Root() + "/dotfiles/kestrel-display-scale.txt";
+  home.Write("1.0000\n", kept);
+  fs::create_directories(home.Folder());
+  fs::create_symlink(kept, home.ScaleFile());
+  ASSERT_TRUE(prefs::SaveDisplayScale("kestrel", 1.5f));
+  EXPECT_TRUE(fs::is_symlink(home.ScaleFile())) << "the link stays";
+  EXPECT_EQ(ScopedPrefsHome::Read(kept), "1.5000\n");
+  EXPECT_EQ(FolderEntries(home.Root() + "/dotfiles"), (std::vector<std::string>{"kestrel-display-scale.txt"}));
+}
+
 TEST(Preferences, RefusedValuesAreNeverWritten)
 {
   ScopedPrefsHome home;

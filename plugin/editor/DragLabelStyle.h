@@ -7,12 +7,12 @@
 namespace fenmoor
 {
 
-inline constexpr iplug::igraphics::IColor kKnobLabelFill{220, 24, 24, 24};
-inline constexpr iplug::igraphics::IColor kKnobLabelOutline{220, 255, 255, 255};
-inline constexpr float kKnobLabelCornerRadius = 4.f;
+inline constexpr iplug::igraphics::IColor kDragLabelFill{220, 24, 24, 24};
+inline constexpr iplug::igraphics::IColor kDragLabelOutline{220, 255, 255, 255};
+inline constexpr float kDragLabelCornerRadius = 4.f;
 
 /** White, size 12, centred. */
-inline iplug::igraphics::IText KnobLabelText()
+inline iplug::igraphics::IText DragLabelText()
 {
   iplug::igraphics::IText text(12.f, iplug::igraphics::COLOR_WHITE, "Roboto-Regular");
   text.mTextEntryBGColor = iplug::igraphics::COLOR_WHITE;
