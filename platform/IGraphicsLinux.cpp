@@ -25,7 +25,7 @@ namespace
 
 constexpr long kViewEventMask = ExposureMask | StructureNotifyMask | ButtonPressMask |
                                 ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
-                                LeaveWindowMask | KeyPressMask | KeyReleaseMask | FocusChangeMask;
+                                LeaveWindowMask | KeyPressMask | KeyReleaseMask;
 
 /** The window size for the context's surface: the surface's own size, at least 1 × 1. */
 void ViewSize(const IGraphicsCairo& g, int& w, int& h)
@@ -183,6 +183,7 @@ void IGraphicsLinux::CloseWindow()
   mMouseOutDuringDrag = false;
   mScaleResizeDrag = false;
   mClicks.Reset();
+  mForwardedKeys.reset();
   RemoveAllControls();
 }
 
@@ -241,27 +242,12 @@ bool IGraphicsLinux::OnFrame()
 {
   if (!mDisplay)
     return false;
-
-  bool drawn = false;
-  {
-    X11ErrorTrap trap(mDisplay);
-    // Events first (also those Xlib queued while the descriptor showed nothing new).
-    ProcessEvents();
-    if (!mDisplay)
-      return false;
-
-    IRECTList rects;
-    if (IsDirty(rects))
-    {
-      SetAllControlsClean();
-      ActivateGLContext();
-      Draw(rects);
-      DeactivateGLContext();
-      drawn = true;
-    }
-    if (mDisplay)
-      XFlush(mDisplay);
-  }
+  X11ErrorTrap trap(mDisplay);
+  // Events first (also those Xlib queued while the descriptor showed nothing new).
+  ProcessEvents();
+  const bool drawn = mDisplay && DrawDirtyControls();
+  if (mDisplay)
+    XFlush(mDisplay);
   return drawn;
 }
 
@@ -271,8 +257,29 @@ void IGraphicsLinux::OnDisplayReadable()
     return;
   X11ErrorTrap trap(mDisplay);
   ProcessEvents();
+  // Without a frame timer, what the events changed is drawn here (nothing animates).
+  if (mDisplay && !mTimer)
+    DrawDirtyControls();
   if (mDisplay)
     XFlush(mDisplay);
+}
+
+bool IGraphicsLinux::DrawDirtyControls()
+{
+  IRECTList rects;
+  if (!IsDirty(rects))
+    return false;
+  SetAllControlsClean();
+  ActivateGLContext();
+  Draw(rects);
+  DeactivateGLContext();
+  return true;
+}
+
+void IGraphicsLinux::DrawResize()
+{
+  IGraphicsCairo::DrawResize();
+  mPresentable = false;
 }
 
 void IGraphicsLinux::PresentRegion(int x, int y, int w, int h)

@@ -9,6 +9,7 @@
 // connection's readable descriptor come from the editor delegate, which gets them from
 // the host.
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 
@@ -84,7 +85,8 @@ public:
   /** One frame: handles pending X events, then draws the dirty controls and copies what
    *  changed to the window. True when something was drawn. The frame timer calls it. */
   bool OnFrame();
-  /** Handles every X event waiting on the view's connection (the descriptor is readable). */
+  /** Handles every X event waiting on the view's connection (the descriptor is readable);
+   *  without a frame timer it also draws what they changed. */
   void OnDisplayReadable();
 
   // ---------------------------------------------------------------------------------
@@ -103,12 +105,18 @@ public:
   unsigned long GetPopupMenuWindow() const;
   unsigned long GetTextEntryWindow() const;
 
+  /** A new (empty) off-screen image: exposures wait for the next frame to fill it. */
+  void DrawResize() override;
+
 protected:
   void PresentRegion(int x, int y, int w, int h) override;
 
 private:
   /** Copies a region of the off-screen image to the window. */
   void CopyToWindow(int x, int y, int w, int h);
+  /** The frame cycle's drawing: the dirty controls, copied to the window; true when
+   *  something was drawn. */
+  bool DrawDirtyControls();
   /** Drains the connection: every queued event is handled. */
   void ProcessEvents();
   void HandleEvent(_XEvent& event);
@@ -145,7 +153,8 @@ private:
   std::unique_ptr<X11TextEntry> mTextEntry;
   std::unique_ptr<X11PopupMenu> mPopupMenu;
 
-  int mLastPx = 0; // the pointer at the latest event, in view pixels
+  std::bitset<256> mForwardedKeys; // key codes whose press went on to the host's window
+  int mLastPx = 0;                 // the pointer at the latest event, in view pixels
   int mLastPy = 0;
   ClickCounter mClicks;
   DragTracker mDrag;

@@ -272,12 +272,18 @@ void IGraphicsLinux::HandleKey(XEvent& event)
   KeySym keysym = NoSymbol;
   XLookupString(&k, text, sizeof(text), &keysym, nullptr);
   const IKeyPress key = MakeKeyPress(keysym, k.state);
-  const bool handled = event.type == KeyPress ? OnKeyDown(mDrag.PrevX(), mDrag.PrevY(), key)
-                                              : OnKeyUp(mDrag.PrevX(), mDrag.PrevY(), key);
+  const bool press = event.type == KeyPress;
+  const bool handled = press ? OnKeyDown(mDrag.PrevX(), mDrag.PrevY(), key)
+                             : OnKeyUp(mDrag.PrevX(), mDrag.PrevY(), key);
   if (handled || !mDisplay || mParent == DefaultRootWindow(mDisplay))
     return;
 
   // Not the editor's: the host's window gets the same key, so its shortcuts keep working.
+  // A release goes on only after its press did.
+  const size_t code = k.keycode & 0xff;
+  if (!press && !mForwardedKeys.test(code))
+    return;
+  mForwardedKeys.set(code, press);
   XEvent forward = event;
   forward.xkey.window = mParent;
   forward.xkey.subwindow = None;

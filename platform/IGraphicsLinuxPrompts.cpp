@@ -9,6 +9,7 @@
 #include "X11Blitter.h"
 #include "X11ErrorTrap.h"
 #include "X11PopupMenu.h"
+#include "X11PromptFont.h"
 #include "X11TextEntry.h"
 
 #include <X11/Xlib.h>
@@ -55,7 +56,7 @@ void IGraphicsLinux::CreatePlatformTextEntry(int paramIdx, const IText& text, co
   NativeRect(bounds, scale, x, y, w, h);
   auto entry = std::make_unique<X11TextEntry>();
   if (!entry->Open(mDisplay, mWindow, mBlitter->GetVisual(), mBlitter->GetDepth(), x, y, w, h, text,
-                   text.mSize * scale, edit))
+                   PromptFontFace(*this, text.mFont), text.mSize * scale, edit))
   {
     entry.reset();
     ClearInTextEntryControl();
@@ -116,7 +117,7 @@ IPopupMenu* IGraphicsLinux::CreatePlatformPopupMenu(IPopupMenu& menu, const IREC
   auto popup = std::make_unique<X11PopupMenu>();
   // One pixel below the rect, so the pointer that opened it is not over an item yet.
   if (!popup->Open(mDisplay, mBlitter->GetVisual(), mBlitter->GetDepth(), rootX, rootY + 1, rootTop, w, scale,
-                   menu))
+                   PromptFontFace(*this, kDefaultFont), menu))
     return nullptr;
   mPopupMenu = std::move(popup);
   XFlush(mDisplay);

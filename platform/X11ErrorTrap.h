@@ -43,7 +43,6 @@ private:
   X11ErrorTrap* mOuter;
   unsigned long mErrors = 0;
   int mLastError = 0;
-  int (*mPrevious)(Display*, XErrorEvent*) = nullptr;
 };
 
 } // namespace iplug::igraphics

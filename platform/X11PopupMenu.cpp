@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include <cairo.h>
-
 #include "X11Blitter.h"
+#include "X11PromptFont.h"
 
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
@@ -24,7 +23,6 @@ constexpr double kFontSize = 13.0;
 constexpr double kCheckColumn = 22.0;
 constexpr double kIndent = 14.0;
 constexpr double kRightPadding = 14.0;
-constexpr const char* kFontFamily = "sans-serif";
 
 void Flatten(IPopupMenu& menu, int depth, std::vector<PopupRow>& rows)
 {
@@ -74,9 +72,10 @@ X11PopupMenu::~X11PopupMenu()
 }
 
 bool X11PopupMenu::Open(Display* display, Visual* visual, int depth, int x, int y, int anchorTop,
-                        int minWidth, float scale, IPopupMenu& menu)
+                        int minWidth, float scale, cairo_font_face_t* face, IPopupMenu& menu)
 {
   mDisplay = display;
+  mFace = face;
   mScale = scale > 0.f ? scale : 1.f;
   mRows = FlattenMenu(menu);
   if (mRows.empty())
@@ -85,8 +84,7 @@ bool X11PopupMenu::Open(Display* display, Visual* visual, int depth, int x, int 
   // Measure the rows.
   cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
   cairo_t* cr = cairo_create(scratch);
-  cairo_select_font_face(cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, kFontSize * mScale);
+  SetPromptFont(cr, mFace, kFontSize * mScale);
   double widest = 0.0;
   int top = 1;
   mTops.clear();
@@ -275,8 +273,7 @@ void X11PopupMenu::Redraw()
   cairo_rectangle(cr, 0.5, 0.5, mWidth - 1.0, mHeight - 1.0);
   cairo_stroke(cr);
 
-  cairo_select_font_face(cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, kFontSize * mScale);
+  SetPromptFont(cr, mFace, kFontSize * mScale);
   cairo_font_extents_t fe;
   cairo_font_extents(cr, &fe);
 

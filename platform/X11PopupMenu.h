@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <cairo.h>
+
 #include "IPopupMenu.h"
 
 #include <X11/Xlib.h>
@@ -55,11 +57,12 @@ public:
 
   /**
    * Shows menu with its top-left at screen (x, y), moved up above anchorTop (screen) when
-   * it would leave the bottom of the screen, at least minWidth pixels wide, its text at
-   * scale. False when there is nothing to show or the window cannot be made.
+   * it would leave the bottom of the screen, at least minWidth pixels wide, its text in
+   * face (null: sans-serif) at scale. False when there is nothing to show or the window
+   * cannot be made.
    */
   bool Open(Display* display, Visual* visual, int depth, int x, int y, int anchorTop, int minWidth,
-            float scale, IPopupMenu& menu);
+            float scale, cairo_font_face_t* face, IPopupMenu& menu);
 
   Window GetWindow() const { return mWindow; }
   bool Owns(const XEvent& event) const;
@@ -84,6 +87,7 @@ private:
   int mWidth = 0;
   int mHeight = 0;
   float mScale = 1.f;
+  cairo_font_face_t* mFace = nullptr;
   std::vector<PopupRow> mRows;
   std::vector<int> mTops;
   int mHighlight = -1;

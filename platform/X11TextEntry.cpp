@@ -4,10 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include <cairo.h>
-
 #include "X11Blitter.h"
 #include "X11Keys.h"
+#include "X11PromptFont.h"
 
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
@@ -18,15 +17,6 @@ namespace iplug::igraphics
 
 namespace
 {
-
-/** The family of a font id ("Roboto-Regular" → "Roboto"); fontconfig finds a near one
- *  when it is not installed. */
-std::string FontFamily(const char* fontId)
-{
-  std::string id = fontId && *fontId ? fontId : "sans-serif";
-  const size_t dash = id.find('-');
-  return dash == std::string::npos || dash == 0 ? id : id.substr(0, dash);
-}
 
 void SetColor(cairo_t* cr, const IColor& c)
 {
@@ -45,8 +35,10 @@ X11TextEntry::~X11TextEntry()
 }
 
 bool X11TextEntry::Open(Display* display, Window parent, Visual* visual, int depth, int x, int y, int w,
-                        int h, const IText& style, float fontPx, const TextEditModel& edit)
+                        int h, const IText& style, cairo_font_face_t* face, float fontPx,
+                        const TextEditModel& edit)
 {
+  mFace = face;
   mDisplay = display;
   mWidth = std::max(w, 1);
   mHeight = std::max(h, 1);
@@ -162,8 +154,7 @@ void X11TextEntry::Redraw()
   cairo_paint(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
 
-  cairo_select_font_face(cr, FontFamily(mStyle.mFont).c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, mFontPx);
+  SetPromptFont(cr, mFace, mFontPx);
   cairo_font_extents_t fe;
   cairo_font_extents(cr, &fe);
 

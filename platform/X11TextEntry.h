@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include <cairo.h>
+
 #include "IGraphicsStructs.h"
 #include "X11TextEdit.h"
 
@@ -29,11 +31,12 @@ public:
 
   /**
    * Opens the field over the view (parent) at (x, y, w, h) in view pixels, with the
-   * style's text-entry colours and its font at fontPx pixels, the filter of edit, and
-   * text selected. False when the window cannot be made.
+   * style's text-entry colours and alignment, face (null: sans-serif) at fontPx pixels,
+   * and the text and filter of edit, the text selected. False when the window cannot be
+   * made.
    */
   bool Open(Display* display, Window parent, Visual* visual, int depth, int x, int y, int w, int h,
-            const IText& style, float fontPx, const TextEditModel& edit);
+            const IText& style, cairo_font_face_t* face, float fontPx, const TextEditModel& edit);
 
   Window GetWindow() const { return mWindow; }
   /** True for events of the field's window. */
@@ -51,6 +54,7 @@ private:
   int mWidth = 0;
   int mHeight = 0;
   IText mStyle;
+  cairo_font_face_t* mFace = nullptr;
   float mFontPx = 12.f;
   TextEditModel mEdit;
   std::unique_ptr<X11Blitter> mBlitter;

@@ -47,6 +47,10 @@ struct RenderRig
     plug.GetParam(kOversampling)->Set(1.0);
     plug.GetParam(kMeter)->Set(1.0); // the second meter shows gain reduction
 
+    // Off screen: the platform's own context would open a window.
+    plug.SetGraphicsFactory([](IGEditorDelegate& dlg, int w, int h, int fps, float s) -> IGraphics* {
+      return new IGraphicsHeadless(dlg, w, h, fps, s);
+    });
     plug.OpenWindow(nullptr);
     g = dynamic_cast<IGraphicsHeadless*>(plug.GetUI());
   }

@@ -211,14 +211,20 @@ TEST_F(ViewInput, KeysReachTheControlUnderThePointerOrTheHost)
   EXPECT_STREQ(knob->keys[0].utf8, "a");
   EXPECT_EQ(knob->keys[1].VK, 116);
 
-  // A key nobody in the editor takes goes on to the host's window.
-  knob->handlesKeys = false;
+  // Taken keys reach the host's window neither pressed nor released.
+  Settle();
   XSync(test.Get(), False);
+  int reached = 0;
   while (XPending(test.Get()))
   {
     XEvent e;
     XNextEvent(test.Get(), &e);
+    reached += (e.type == KeyPress || e.type == KeyRelease) && e.xkey.send_event ? 1 : 0;
   }
+  EXPECT_EQ(reached, 0);
+
+  // A key nobody in the editor takes goes on to the host's window, press and release.
+  knob->handlesKeys = false;
   Type(XK_space);
   ASSERT_TRUE(Until([&] { return knob->keys.size() == 3; }));
   XEvent forwarded;
@@ -226,6 +232,9 @@ TEST_F(ViewInput, KeysReachTheControlUnderThePointerOrTheHost)
                         [&] { dlg.Pump(); }));
   EXPECT_TRUE(forwarded.xkey.send_event);
   EXPECT_EQ(XLookupKeysym(&forwarded.xkey, 0), static_cast<KeySym>(XK_space));
+  ASSERT_TRUE(WaitUntil([&] { return XCheckTypedWindowEvent(test.Get(), top, KeyRelease, &forwarded) == True; },
+                        [&] { dlg.Pump(); }));
+  EXPECT_TRUE(forwarded.xkey.send_event);
 }
 
 TEST_F(ViewInput, HiddenLockedPointerDragsOnPastTheScreenEdge)
@@ -282,9 +291,10 @@ TEST_F(ViewInput, CornerDragResizeFollowsTheScreenAndDoesNotJump)
   Window root;
   int x, y;
   unsigned int w = 0, h = 0, border, depth;
-  XSync(test.Get(), False);
-  XGetGeometry(test.Get(), dlg.View()->GetWindowId(), &root, &x, &y, &w, &h, &border, &depth);
-  EXPECT_EQ(static_cast<int>(w), static_cast<int>(650 * second));
+  EXPECT_TRUE(Until([&] {
+    XGetGeometry(test.Get(), dlg.View()->GetWindowId(), &root, &x, &y, &w, &h, &border, &depth);
+    return static_cast<int>(w) == static_cast<int>(650 * second);
+  }));
   EXPECT_EQ(static_cast<int>(h), static_cast<int>(250 * second));
 }
 

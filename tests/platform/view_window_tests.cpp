@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <string>
+#include <thread>
 
 #include "ViewFixtures.h"
 #include "X11ErrorTrap.h"
@@ -130,7 +132,8 @@ TEST_P(ViewAtScale, OpensAsAChildAndShowsTheDrawnFrame)
     XFree(children);
   EXPECT_EQ(parent, top);
   int h = 0;
-  EXPECT_EQ(WindowWidth(test.Get(), view.GetWindowId(), &h), static_cast<int>(650 * scale));
+  EXPECT_TRUE(dlg.PumpUntil(
+      [&] { return WindowWidth(test.Get(), view.GetWindowId(), &h) == static_cast<int>(650 * scale); }));
   EXPECT_EQ(h, static_cast<int>(250 * scale));
   EXPECT_TRUE(view.HasFrameTimer());
   EXPECT_TRUE(view.WatchesDisplayFd());
@@ -158,8 +161,14 @@ TEST_F(ViewWindow, NothingChangingCopiesNothingAndAChangeCopiesOnlyItsRegion)
   };
   ASSERT_NE(dlg.OpenWindow(Handle(top)), nullptr);
   IGraphicsLinux& view = *dlg.View();
-  for (int i = 0; i < 5; ++i)
+  // Let the first frame and the window's first exposure go by.
+  XSync(test.Get(), False);
+  ASSERT_TRUE(dlg.PumpUntil([&] { return static_cast<bool>(WindowShowsSurface(test, view)); }));
+  for (int i = 0; i < 20; ++i)
+  {
     dlg.Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
   const unsigned long presented = view.PresentCount();
   const int draws = knob->draws;
   for (int i = 0; i < 30; ++i)
@@ -218,12 +227,20 @@ TEST_F(ViewWindow, WorksWithoutDescriptorWatchingAndWithoutATimer)
   dlg.CloseWindow();
   EXPECT_EQ(dlg.fdsWatched, 0);
 
-  // No timer either: the window still opens and shows its first frame.
+  // No timer: the window still opens and shows its first frame, and what events change
+  // is drawn when they arrive.
   dlg.grantTimer = false;
+  dlg.grantFd = true;
   ASSERT_NE(dlg.OpenWindow(Handle(top)), nullptr);
   EXPECT_FALSE(dlg.View()->HasFrameTimer());
   XSync(test.Get(), False);
-  EXPECT_TRUE(WindowShowsSurface(test, *dlg.View()));
+  EXPECT_TRUE(dlg.PumpUntil([&] { return static_cast<bool>(WindowShowsSurface(test, *dlg.View())); }));
+  const int draws = knob->draws;
+  knob->color = COLOR_BLUE;
+  knob->SetDirty(false);
+  XClearArea(test.Get(), dlg.View()->GetWindowId(), 0, 0, 1, 1, True); // any event
+  XSync(test.Get(), False);
+  EXPECT_TRUE(dlg.PumpUntil([&] { return knob->draws > draws; }));
 }
 
 TEST_F(ViewWindow, RefusesAParentThatDoesNotExistAndADisplayThatCannotOpen)
@@ -273,8 +290,7 @@ TEST_F(ViewWindow, ResizeFollowsTheContextAndTheDesktopScaleApplies)
   ASSERT_NE(dlg.OpenWindow(Handle(top)), nullptr);
   dlg.View()->Resize(650, 250, 1.25f);
   int h = 0;
-  XSync(test.Get(), False);
-  EXPECT_EQ(WindowWidth(test.Get(), dlg.View()->GetWindowId(), &h), 812);
+  EXPECT_TRUE(dlg.PumpUntil([&] { return WindowWidth(test.Get(), dlg.View()->GetWindowId(), &h) == 812; }));
   EXPECT_EQ(h, 312);
   dlg.CloseWindow();
 
@@ -287,9 +303,8 @@ TEST_F(ViewWindow, ResizeFollowsTheContextAndTheDesktopScaleApplies)
   dlg.resizes.clear();
   ASSERT_NE(dlg.OpenWindow(Handle(top)), nullptr);
   EXPECT_FLOAT_EQ(dlg.View()->GetScreenScale(), 1.5f);
-  XSync(test.Get(), False);
   // The remembered draw scale 1.25 stays: 812 × 1.5.
-  EXPECT_EQ(WindowWidth(test.Get(), dlg.View()->GetWindowId(), &h), 1218);
+  EXPECT_TRUE(dlg.PumpUntil([&] { return WindowWidth(test.Get(), dlg.View()->GetWindowId(), &h) == 1218; }));
   EXPECT_EQ(h, 468);
   ASSERT_FALSE(dlg.resizes.empty());
   EXPECT_EQ(dlg.resizes.back(), std::make_pair(1218, 468));
