@@ -184,6 +184,40 @@ TEST_F(EditorWindow, HideAndShowRebuildTheControlsFromTheCurrentValues)
   EXPECT_GT(MeanAbsDiff(before, after), 1.0) << "the rebuilt knob shows the new value";
 }
 
+TEST_F(EditorWindow, MetersShowTheirFirstFrameAgainAfterHideAndShow)
+{
+  MakeHost();
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(WaitForFrame());
+  const Image rest = window->Capture(View(), 28, 35, 180, 66);
+  ASSERT_FALSE(rest.Empty());
+
+  // A loud block moves the input meter's needle (delivered by the idle timer).
+  ASSERT_TRUE(editor->plugin->activate(48000.0, 1, 512));
+  ASSERT_TRUE(editor->plugin->startProcessing());
+  khost::ProcessBlock block({2}, {2}, 512);
+  block.setFrames(512);
+  const auto loud = [](uint32_t i) { return (i % 2 == 0) ? 0.9 : -0.9; };
+  const bool moved = loop.RunUntil([&] {
+    block.setInput(0, 0, loud);
+    block.setInput(0, 1, loud);
+    block.process(*editor->plugin);
+    const Image now = window->Capture(View(), 28, 35, 180, 66);
+    return !now.Empty() && MeanAbsDiff(rest, now) > 1.0;
+  });
+  editor->plugin->stopProcessing();
+  ASSERT_TRUE(moved) << "the meter never moved";
+
+  ASSERT_TRUE(editor->Hide());
+  Settle(60ms); // the messages still queued are delivered to no one
+  ASSERT_TRUE(editor->Show());
+  ASSERT_TRUE(WaitForFrame());
+  Settle(100ms);
+  EXPECT_LT(MeanAbsDiff(rest, window->Capture(View(), 28, 35, 180, 66)), 0.5)
+    << "the rebuilt meter starts from its first frame";
+  editor->plugin->deactivate();
+}
+
 TEST_F(EditorWindow, DestroyWithoutHideLeavesNothingBehind)
 {
   MakeHost();
