@@ -266,8 +266,7 @@ TEST_F(EditorWindow, HostWithoutTimerOrDescriptorSupportStillDrawsAndTakesInput)
   // Input is read by the frame ticks: a knob drag still reaches the parameter.
   const double before = editor->plugin->paramValue(kThreshold).value_or(-1.0);
   Drag(kThresholdX, kThresholdY, kThresholdX, kThresholdY + 40);
-  const double after = editor->plugin->paramValue(kThreshold).value_or(-1.0);
-  EXPECT_LT(after, before);
+  EXPECT_TRUE(loop.RunUntil([&] { return editor->plugin->paramValue(kThreshold).value_or(-1.0) < before; }));
   EXPECT_GT(loop.Counts().onMainThread, 0u) << "the ticks came through on_main_thread";
 }
 
@@ -291,7 +290,7 @@ TEST_F(EditorWindow, TwoInstancesOpenAtOnce)
   const double secondBefore = second->plugin->paramValue(kThreshold).value_or(-1.0);
   const double firstBefore = editor->plugin->paramValue(kThreshold).value_or(-1.0);
   Drag(kThresholdX, kThresholdY, kThresholdX, kThresholdY + 40);
-  EXPECT_LT(editor->plugin->paramValue(kThreshold).value_or(-1.0), firstBefore);
+  EXPECT_TRUE(loop.RunUntil([&] { return editor->plugin->paramValue(kThreshold).value_or(-1.0) < firstBefore; }));
   EXPECT_EQ(second->plugin->paramValue(kThreshold).value_or(-1.0), secondBefore);
 
   // Both draw.
