@@ -240,6 +240,19 @@ TEST_F(EditorWindow, DestroyWithoutHideLeavesNothingBehind)
   EXPECT_TRUE(window->Children().empty());
 }
 
+TEST_F(EditorWindow, HostThatSkipsCreateStillGetsItsEditorClosed)
+{
+  MakeHost();
+  editor->Destroy(); // back to no create: set_parent comes first, as some hosts do
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(WaitForFrame());
+  loop.Remove(*editor);
+  editor->plugin->destroy();
+  EXPECT_TRUE(editor->host.timers().empty());
+  EXPECT_TRUE(editor->host.fds().empty());
+  EXPECT_TRUE(window->Children().empty());
+}
+
 TEST_F(EditorWindow, HostWindowDestroyedBeforeTheEditorCausesNoError)
 {
   MakeHost();
