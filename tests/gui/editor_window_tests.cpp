@@ -246,6 +246,14 @@ TEST_F(EditorWindow, HostThatSkipsCreateStillGetsItsEditorClosed)
   editor->Destroy(); // back to no create: set_parent comes first, as some hosts do
   ASSERT_TRUE(Open());
   ASSERT_TRUE(WaitForFrame());
+  // The gui's destroy closes it.
+  editor->Destroy();
+  EXPECT_TRUE(loop.RunUntil([this] { return View() == 0; }));
+  EXPECT_EQ(editor->host.timers().size(), 1u);
+
+  // And so does destroying the instance.
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(WaitForFrame());
   loop.Remove(*editor);
   editor->plugin->destroy();
   EXPECT_TRUE(editor->host.timers().empty());
