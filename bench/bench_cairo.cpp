@@ -1,7 +1,8 @@
 // The Cairo backend drawing Kestrel's panel headless: a full redraw of the 650 × 250
 // editor with 18 picture controls at 1x, 1.5x and 2x (goal ≤ 2 ms at 1x, ≤ 6 ms at 2x), a
-// frame in which only the two meters change (goal ≤ 0.3 ms at 1x), and the memory the
-// bitmap cache holds for the panel at each scale (counter "cache_MB").
+// frame in which only the two meters change (goal ≤ 0.3 ms at 1x), the memory the
+// bitmap cache holds for the panel at each scale (counter "cache_MB"), and loading the
+// skin into an empty cache. Draw scales are given in percent.
 //
 // The pictures are the embedded skin; without it, generated pictures of the same sizes.
 // The controls are a minimal picture control local to this benchmark.
@@ -156,7 +157,7 @@ void BM_FullRedraw(benchmark::State& state)
   state.counters["controls"] = static_cast<double>(panel.controls.size());
   state.counters["cache_MB"] = panel.CacheBytes() / (1024.0 * 1024.0);
 }
-BENCHMARK(BM_FullRedraw)->Arg(100)->Arg(125)->Arg(150)->Arg(200)->Arg(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRedraw)->Arg(100)->Arg(125)->Arg(150)->Arg(200)->Arg(300)->Arg(400)->Unit(benchmark::kMillisecond);
 
 void BM_MetersOnly(benchmark::State& state)
 {

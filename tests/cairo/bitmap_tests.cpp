@@ -120,6 +120,18 @@ TEST(CairoBitmaps, StripsBeyondTheLargestSurfaceLoadAndDrawEveryFrame)
     EXPECT_EQ(DrawnFrame(rig, tall, frame, 2, 399), shown) << "frame " << frame << " bottom";
   }
 
+  // Side by side: 3 frames of 12000 columns.
+  RegisterFixture("t_wide.png", MakeStripPNG(12000, 2, 3, FrameColour, true));
+  HeadlessRig wideRig(12000, 2);
+  const IBitmap wide = wideRig.graphics.LoadBitmap("t_wide.png", 3, true);
+  ASSERT_TRUE(wide.IsValid());
+  EXPECT_EQ(wide.GetAPIBitmap()->GetWidth(), 36000);
+  for (const int frame : {1, 2, 3})
+  {
+    EXPECT_EQ(DrawnFrame(wideRig, wide, frame, 0, 0), frame - 1);
+    EXPECT_EQ(DrawnFrame(wideRig, wide, frame, 11999, 1), frame - 1);
+  }
+
   HeadlessRig rig4(3, 100, 4.f);
   const IBitmap vu = rig4.graphics.LoadBitmap("t_vu.png", 88);
   ASSERT_TRUE(vu.IsValid());
@@ -169,6 +181,19 @@ TEST(CairoBitmaps, RotatedBitmapsTurnClockwiseAboutTheirCentre)
   EXPECT_EQ(PixelAt(rig.Surface(), 20, 35), 0u);
 }
 
+/** The CRC of a PNG chunk. */
+uint32_t Crc32(const uint8_t* data, size_t size)
+{
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < size; ++i)
+  {
+    crc ^= data[i];
+    for (int k = 0; k < 8; ++k)
+      crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
 std::vector<uint8_t> EncodeJPEG(int w, int h, uint8_t r, uint8_t g, uint8_t b)
 {
   jpeg_compress_struct cinfo{};
@@ -214,6 +239,19 @@ TEST(CairoBitmaps, JpegDecodesAndBrokenFilesGiveEmptyBitmaps)
   RegisterFixture("t_garbage.png", std::vector<uint8_t>(100, 0x5A));
   RegisterFixture("t_empty.png", std::vector<uint8_t>{0x89});
   RegisterFixture("t_photo_named.png", jpeg); // the content decides
+  // A header claiming 100000 × 100000 pixels is refused before anything is allocated.
+  std::vector<uint8_t> huge = png;
+  for (const int offset : {16, 20})
+  {
+    huge[static_cast<size_t>(offset)] = 0x00;
+    huge[static_cast<size_t>(offset) + 1] = 0x01;
+    huge[static_cast<size_t>(offset) + 2] = 0x86;
+    huge[static_cast<size_t>(offset) + 3] = 0xA0;
+  }
+  const uint32_t crc = Crc32(&huge[12], 17);
+  for (int i = 0; i < 4; ++i)
+    huge[29 + static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+  RegisterFixture("t_huge.png", huge);
 
   HeadlessRig rig(16, 8);
   for (const char* name : {"t_photo.jpg", "t_photo_named.png"})
@@ -228,7 +266,8 @@ TEST(CairoBitmaps, JpegDecodesAndBrokenFilesGiveEmptyBitmaps)
     EXPECT_NEAR(RedOf(p), 200, 4);
     EXPECT_NEAR(GreenOf(p), 40, 4);
   }
-  for (const char* name : {"t_cut.png", "t_cut.jpg", "t_garbage.png", "t_empty.png", "t_none.png", "t_photo.gif"})
+  for (const char* name :
+       {"t_cut.png", "t_cut.jpg", "t_garbage.png", "t_empty.png", "t_huge.png", "t_none.png", "t_photo.gif"})
   {
     const IBitmap broken = rig.graphics.LoadBitmap(name);
     EXPECT_FALSE(broken.IsValid()) << name;
