@@ -69,26 +69,23 @@ DragTracker::Motion DragTracker::Move(int px, int py, float scale)
   Motion m;
   if (mLocked && px == mLockPx && py == mLockPy)
   {
-    // Back at the stored pixel: the warp's own motion (or no movement at all).
+    // Back at the stored pixel (the warp's own motion): no event, and the next motion
+    // counts from here.
+    mPrevX = mLockX;
+    mPrevY = mLockY;
     m.ignore = true;
     return m;
   }
 
+  // Until the warp lands the pointer is where this event says, so motions queued before
+  // it count from each other, not each from the stored pixel.
   const float x = static_cast<float>(px) / scale;
   const float y = static_cast<float>(py) / scale;
   m.dX = x - mPrevX;
   m.dY = y - mPrevY;
-  if (mLocked)
-  {
-    m.warp = true;
-    mPrevX = mLockX;
-    mPrevY = mLockY;
-  }
-  else
-  {
-    mPrevX = x;
-    mPrevY = y;
-  }
+  mPrevX = x;
+  mPrevY = y;
+  m.warp = mLocked;
   return m;
 }
 

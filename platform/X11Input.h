@@ -72,8 +72,9 @@ void DragResizePosition(const DragResizeStart& start, double screenX, double scr
 
 /**
  * The previous pointer position for drag deltas, and the locked pointer of a drag with a
- * hidden cursor: while locked, every motion is measured from the stored position and the
- * pointer is put back there, so the drag goes on past the edge of the screen.
+ * hidden cursor: while locked, the pointer is put back at the stored pixel after every
+ * motion, so the drag goes on past the edge of the screen. The motion the warp itself
+ * produces is no event; the next motion counts from the stored pixel.
  */
 class DragTracker
 {

@@ -120,3 +120,48 @@ TEST(X11ErrorTrap, KeepsTheViewsErrorsAndPassesOthersOn)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(X11Blitter, ConvertsForA16BitServer)
+{
+  // A second, private server whose screen has 16-bit colour (5-6-5).
+  XvfbServer server16;
+  ASSERT_TRUE(server16.Start("320x240x16")) << server16.Error();
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  const int screen = DefaultScreen(d);
+  ASSERT_EQ(DefaultDepth(d, screen), 16);
+  XSetWindowAttributes attrs{};
+  attrs.override_redirect = True;
+  const Window window = XCreateWindow(d, RootWindow(d, screen), 0, 0, kW, kH, 0, CopyFromParent, InputOutput,
+                                      CopyFromParent, CWOverrideRedirect, &attrs);
+  XMapWindow(d, window);
+  XSync(d, False);
+  {
+    X11ErrorTrap trap(d);
+    X11Blitter blitter;
+    ASSERT_TRUE(blitter.Init(d, window, DefaultVisual(d, screen), 16));
+    EXPECT_FALSE(blitter.DirectFormat());
+    const std::vector<uint32_t> a = Pattern(77);
+    ASSERT_TRUE(blitter.Put(reinterpret_cast<const uint8_t*>(a.data()), kW, kH, kW * 4, 0, 0, kW, kH));
+    XSync(d, False);
+    XImage* image = XGetImage(d, window, 0, 0, kW, kH, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+      {
+        const uint32_t argb = a[static_cast<size_t>(y) * kW + static_cast<size_t>(x)];
+        const unsigned long expected = (((argb >> 16) & 0xff) >> 3) << 11 | (((argb >> 8) & 0xff) >> 2) << 5 |
+                                       ((argb & 0xff) >> 3);
+        ASSERT_EQ(XGetPixel(image, x, y), expected) << x << "," << y;
+      }
+    XDestroyImage(image);
+    EXPECT_FALSE(trap.Sync());
+  }
+  XCloseDisplay(d);
+  server16.Stop();
+}
+
+} // namespace

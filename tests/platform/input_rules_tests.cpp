@@ -211,8 +211,9 @@ TEST(X11Input, LockedPointerMeasuresEveryMotionFromTheStoredPoint)
   EXPECT_FALSE(m.warp);
   EXPECT_FALSE(m.ignore);
 
-  // Locked at pixel (110, 100) = (55, 50): each motion is measured from there and the
-  // pointer goes back; the warp's own motion to the stored pixel is no event.
+  // Locked at pixel (110, 100) = (55, 50): the pointer goes back there after each motion;
+  // the warp's own motion to the stored pixel is no event, and the motion after it counts
+  // from there.
   t.Lock(110, 100, 55.f, 50.f);
   struct Step
   {
@@ -224,7 +225,7 @@ TEST(X11Input, LockedPointerMeasuresEveryMotionFromTheStoredPoint)
       {110, 104, 0.f, 2.f, true, false},
       {110, 100, 0.f, 0.f, false, true}, // the warp arriving
       {110, 106, 0.f, 3.f, true, false},
-      {110, 106, 0.f, 3.f, true, false}, // queued before the warp landed: measured again
+      {110, 108, 0.f, 1.f, true, false}, // queued before the warp landed: from the last one
       {110, 100, 0.f, 0.f, false, true},
       {90, 100, -10.f, 0.f, true, false},
   };

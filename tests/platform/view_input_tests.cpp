@@ -47,7 +47,10 @@ protected:
   }
   void TearDown() override
   {
-    // Leave no button or key held for the next test.
+    // Leave no button held for the next test, even after a failed assertion.
+    XQueryPointer(test.Get(), top, &mRoot, &mChild, &mX, &mY, &mX, &mY, &mMask);
+    if (mMask & Button1Mask)
+      Button(1, false);
     dlg.CloseWindow();
     XSync(test.Get(), False);
     EXPECT_EQ(TestXErrors(), 0);
@@ -95,6 +98,9 @@ protected:
   TestDisplay test;
   Window top = 0;
   ViewDelegate dlg;
+  Window mRoot = 0, mChild = 0;
+  int mX = 0, mY = 0;
+  unsigned int mMask = 0;
   RecorderControl* knob = nullptr;
   RecorderControl* bound = nullptr;
 };
@@ -247,18 +253,19 @@ TEST_F(ViewInput, HiddenLockedPointerDragsOnPastTheScreenEdge)
 
   // Ten pushes to the bottom edge of the screen: each counts in full, and the pointer
   // goes back to where the drag began every time.
+  Window root, child;
+  int rx = 0, ry = 0, wx = 0, wy = 0;
+  unsigned int mask = 0;
+  auto pointerBack = [&] {
+    XQueryPointer(test.Get(), top, &root, &child, &rx, &ry, &wx, &wy, &mask);
+    return rx == 140 && ry == 90;
+  };
   for (int i = 1; i <= 10; ++i)
   {
     Move(140, 1199);
     ASSERT_TRUE(Until([&] { return knob->dragY == 1109.f * static_cast<float>(i); })) << "push " << i << " " << knob->dragY;
+    ASSERT_TRUE(Until(pointerBack)) << "push " << i;
   }
-  Window root, child;
-  int rx = 0, ry = 0, wx = 0, wy = 0;
-  unsigned int mask = 0;
-  ASSERT_TRUE(Until([&] {
-    XQueryPointer(test.Get(), top, &root, &child, &rx, &ry, &wx, &wy, &mask);
-    return rx == 140 && ry == 90;
-  }));
   EXPECT_FLOAT_EQ(knob->dragX, 0.f);
 
   Button(1, false);

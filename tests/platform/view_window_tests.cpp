@@ -243,6 +243,31 @@ TEST_F(ViewWindow, WorksWithoutDescriptorWatchingAndWithoutATimer)
   EXPECT_TRUE(dlg.PumpUntil([&] { return knob->draws > draws; }));
 }
 
+TEST_F(ViewWindow, OpensInAHostWindowWithA32BitVisual)
+{
+  // Composited hosts may give a parent window with an alpha channel.
+  Display* d = test.Get();
+  XVisualInfo info{};
+  if (!XMatchVisualInfo(d, DefaultScreen(d), 32, TrueColor, &info))
+    GTEST_SKIP() << "the server offers no 32-bit visual";
+  XSetWindowAttributes attrs{};
+  attrs.colormap = XCreateColormap(d, DefaultRootWindow(d), info.visual, AllocNone);
+  attrs.border_pixel = 0;
+  attrs.override_redirect = True;
+  const Window host = XCreateWindow(d, DefaultRootWindow(d), 0, 0, 700, 300, 0, 32, InputOutput, info.visual,
+                                    CWColormap | CWBorderPixel | CWOverrideRedirect, &attrs);
+  XMapWindow(d, host);
+  XSync(d, False);
+
+  ASSERT_NE(dlg.OpenWindow(Handle(host)), nullptr);
+  XSync(d, False);
+  EXPECT_TRUE(dlg.PumpUntil([&] { return static_cast<bool>(WindowShowsSurface(test, *dlg.View())); }));
+  dlg.CloseWindow();
+  XDestroyWindow(d, host);
+  XFreeColormap(d, attrs.colormap);
+  XSync(d, False);
+}
+
 TEST_F(ViewWindow, RefusesAParentThatDoesNotExistAndADisplayThatCannotOpen)
 {
   EXPECT_EQ(dlg.OpenWindow(Handle(0x7ffffff0)), nullptr);
