@@ -2,6 +2,7 @@
 // (0, 0); each knob layer turned about its rectangle's centre; one frame of each strip at
 // the control's position; then the version label and the resize corner on top.
 #include <cmath>
+#include <string_view>
 
 #include "Skin.h"
 
@@ -9,6 +10,10 @@ namespace kestrel::skin {
 namespace {
 
 enum Index { kBack, kMask, kTop, kSwitchPic, kButton1, kVu = kButton1 + 5, kGlow };
+constexpr bool named(Index i, std::string_view name) { return kPictures[i].name == name; }
+static_assert(named(kBack, "KS_back3") && named(kMask, "knob_mask") && named(kTop, "knob_top_WT") &&
+              named(kSwitchPic, "Switch_Full") && named(kButton1, "Button_1") && named(kVu, "VU_stack") &&
+              named(kGlow, "Glow"));
 
 // Draws frame (1-based) of a strip picture with its top-left at (x, y).
 void frame(cairo_t* cr, cairo_surface_t* pic, const Picture& p, int f, double x, double y, int s) {

@@ -105,15 +105,13 @@ void drawText(cairo_t* cr, const std::string& utf8, double x, double y, double s
   double left = align == Align::Left ? x : align == Align::Centre ? x - w / 2.0 : x - w;
   cairo_save(cr);
   selectFont(cr, size, font);
-  if (tracking == 0.0) {
-    cairo_move_to(cr, left, y);
-    cairo_show_text(cr, utf8.c_str());
-  } else {
-    forEachChar(cr, utf8, tracking, [&](const std::string& ch, double dx) {
-      cairo_move_to(cr, left + dx, y);
-      cairo_show_text(cr, ch.c_str());
-    });
-  }
+  // Glyphs are filled as outlines at their exact positions: the image backend would round
+  // each glyph to a whole pixel, which makes the spacing of small lettering uneven.
+  forEachChar(cr, utf8, tracking, [&](const std::string& ch, double dx) {
+    cairo_move_to(cr, left + dx, y);
+    cairo_text_path(cr, ch.c_str());
+  });
+  cairo_fill(cr);
   cairo_restore(cr);
 }
 
