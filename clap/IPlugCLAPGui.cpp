@@ -111,7 +111,12 @@ bool IPlugCLAP::guiSetParent(const clap_window_t* window)
   // X11 window ids are never 0.
   if (window->x11 == 0)
     return false;
-  return GUIWindowAttach(reinterpret_cast<void*>(static_cast<uintptr_t>(window->x11)));
+  if (!GUIWindowAttach(reinterpret_cast<void*>(static_cast<uintptr_t>(window->x11))))
+    return false;
+  // A host that went straight to set_parent has an editor all the same: its destroy must
+  // reach it.
+  mIsGuiCreated = true;
+  return true;
 }
 
 bool IPlugCLAP::guiSetTransient(const clap_window_t* /*window*/) { return false; }

@@ -40,6 +40,19 @@ std::vector<ParamEvent> FlushEvents(const khost::Plugin& plugin)
 class EditorInput : public EditorWindow
 {
 protected:
+  /** Flushes while serving the loop until a gesture has ended (the mouse-up may still be on
+   *  its way when the drag's last motion was handled); everything flushed, in order. */
+  std::vector<ParamEvent> FlushUntilGestureEnd()
+  {
+    std::vector<ParamEvent> all;
+    loop.RunUntil([&] {
+      for (const ParamEvent& e : FlushEvents(*editor->plugin))
+        all.push_back(e);
+      return !all.empty() && all.back().type == CLAP_EVENT_PARAM_GESTURE_END;
+    });
+    return all;
+  }
+
   void SetUp() override
   {
     EditorWindow::SetUp();
@@ -58,10 +71,9 @@ TEST_F(EditorInput, KnobDragSendsGestureBeginValuesAndEndInOrder)
   // Threshold starts at its top (0 dB): dragging down lowers it.
   Drag(kThresholdX, kThresholdY, kThresholdX, kThresholdY + 40);
 
+  const std::vector<ParamEvent> events = FlushUntilGestureEnd();
   const double after = editor->plugin->paramValue(kThreshold).value_or(-1.0);
   EXPECT_LT(after, before) << "dragging down lowers Threshold";
-
-  const std::vector<ParamEvent> events = FlushEvents(*editor->plugin);
   ASSERT_GE(events.size(), 3u);
   EXPECT_EQ(events.front().type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
   EXPECT_EQ(events.back().type, CLAP_EVENT_PARAM_GESTURE_END);
@@ -85,13 +97,21 @@ TEST_F(EditorInput, KnobGestureReachesTheHostThroughProcess)
   ASSERT_TRUE(editor->plugin->activate(48000.0, 1, 512));
   ASSERT_TRUE(editor->plugin->startProcessing());
   Drag(kThresholdX, kThresholdY, kThresholdX, kThresholdY + 30);
+  // Blocks as a host would run them, until the gesture has ended.
   khost::ProcessBlock block({2}, {2}, 512);
   block.setFrames(512);
-  block.process(*editor->plugin);
-  const auto& out = block.outputEvents();
-  ASSERT_GE(out.size(), 3u);
-  EXPECT_EQ(out.at(0)->type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
-  EXPECT_EQ(out.at(out.size() - 1)->type, CLAP_EVENT_PARAM_GESTURE_END);
+  std::vector<uint16_t> types;
+  loop.RunUntil([&] {
+    block.outputEvents().clear();
+    block.process(*editor->plugin);
+    const auto& out = block.outputEvents();
+    for (size_t i = 0; i < out.size(); ++i)
+      types.push_back(out.at(i)->type);
+    return !types.empty() && types.back() == CLAP_EVENT_PARAM_GESTURE_END;
+  });
+  ASSERT_GE(types.size(), 3u);
+  EXPECT_EQ(types.front(), CLAP_EVENT_PARAM_GESTURE_BEGIN);
+  EXPECT_EQ(types.back(), CLAP_EVENT_PARAM_GESTURE_END);
   editor->plugin->stopProcessing();
   editor->plugin->deactivate();
 }

@@ -79,7 +79,9 @@ TEST_P(EditorScreenshot, MatchesTheHeadlessRender)
   // The part on screen (at 200 % the editor is wider than the 1280-pixel screen).
   EXPECT_EQ(shot.width, std::min(w, 1280));
   EXPECT_EQ(shot.height, h);
-  EXPECT_LT(MeanAbsDiff(shot, reference), 1.0) << "the window shows what the editor drew";
+  const double diff = MeanAbsDiff(shot, reference);
+  RecordProperty("mean_abs_diff", std::to_string(diff));
+  EXPECT_LT(diff, 1.0) << "the window shows what the editor drew";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, EditorScreenshot, ::testing::Values(100, 150, 200),

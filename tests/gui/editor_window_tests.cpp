@@ -142,6 +142,24 @@ TEST_F(EditorWindow, SizeAndScaleGivenBeforeTheParentApplyAtOpening)
   }
 }
 
+TEST_F(EditorWindow, ScreenScaleChangedWhileOpenAsksForTheNewWindowSize)
+{
+  MakeHost();
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(WaitForFrame());
+  EXPECT_TRUE(editor->SetScale(2.0));
+  EXPECT_TRUE(WaitForViewSize(1300, 500));
+  const auto requests = editor->host.calls().guiResizeRequests;
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].width, 1300u);
+  EXPECT_EQ(requests[0].height, 500u);
+
+  // The scale holds for the next opening too.
+  ASSERT_TRUE(editor->Hide());
+  ASSERT_TRUE(editor->Show());
+  EXPECT_TRUE(WaitForViewSize(1300, 500));
+}
+
 TEST_F(EditorWindow, HideAndShowRebuildTheControlsFromTheCurrentValues)
 {
   MakeHost();
@@ -166,6 +184,40 @@ TEST_F(EditorWindow, HideAndShowRebuildTheControlsFromTheCurrentValues)
   EXPECT_GT(MeanAbsDiff(before, after), 1.0) << "the rebuilt knob shows the new value";
 }
 
+TEST_F(EditorWindow, MetersShowTheirFirstFrameAgainAfterHideAndShow)
+{
+  MakeHost();
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(WaitForFrame());
+  const Image rest = window->Capture(View(), 28, 35, 180, 66);
+  ASSERT_FALSE(rest.Empty());
+
+  // A loud block moves the input meter's needle (delivered by the idle timer).
+  ASSERT_TRUE(editor->plugin->activate(48000.0, 1, 512));
+  ASSERT_TRUE(editor->plugin->startProcessing());
+  khost::ProcessBlock block({2}, {2}, 512);
+  block.setFrames(512);
+  const auto loud = [](uint32_t i) { return (i % 2 == 0) ? 0.9 : -0.9; };
+  const bool moved = loop.RunUntil([&] {
+    block.setInput(0, 0, loud);
+    block.setInput(0, 1, loud);
+    block.process(*editor->plugin);
+    const Image now = window->Capture(View(), 28, 35, 180, 66);
+    return !now.Empty() && MeanAbsDiff(rest, now) > 1.0;
+  });
+  editor->plugin->stopProcessing();
+  ASSERT_TRUE(moved) << "the meter never moved";
+
+  ASSERT_TRUE(editor->Hide());
+  Settle(60ms); // the messages still queued are delivered to no one
+  ASSERT_TRUE(editor->Show());
+  ASSERT_TRUE(WaitForFrame());
+  Settle(100ms);
+  EXPECT_LT(MeanAbsDiff(rest, window->Capture(View(), 28, 35, 180, 66)), 0.5)
+    << "the rebuilt meter starts from its first frame";
+  editor->plugin->deactivate();
+}
+
 TEST_F(EditorWindow, DestroyWithoutHideLeavesNothingBehind)
 {
   MakeHost();
@@ -185,6 +237,27 @@ TEST_F(EditorWindow, DestroyWithoutHideLeavesNothingBehind)
   EXPECT_TRUE(editor->host.timers().empty());
   EXPECT_TRUE(editor->host.fds().empty());
   window->Drain();
+  EXPECT_TRUE(window->Children().empty());
+}
+
+TEST_F(EditorWindow, HostThatSkipsCreateStillGetsItsEditorClosed)
+{
+  MakeHost();
+  editor->Destroy(); // back to no create: set_parent comes first, as some hosts do
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(WaitForFrame());
+  // The gui's destroy closes it.
+  editor->Destroy();
+  EXPECT_TRUE(loop.RunUntil([this] { return View() == 0; }));
+  EXPECT_EQ(editor->host.timers().size(), 1u);
+
+  // And so does destroying the instance.
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(WaitForFrame());
+  loop.Remove(*editor);
+  editor->plugin->destroy();
+  EXPECT_TRUE(editor->host.timers().empty());
+  EXPECT_TRUE(editor->host.fds().empty());
   EXPECT_TRUE(window->Children().empty());
 }
 
@@ -214,8 +287,7 @@ TEST_F(EditorWindow, HostWithoutTimerOrDescriptorSupportStillDrawsAndTakesInput)
   // Input is read by the frame ticks: a knob drag still reaches the parameter.
   const double before = editor->plugin->paramValue(kThreshold).value_or(-1.0);
   Drag(kThresholdX, kThresholdY, kThresholdX, kThresholdY + 40);
-  const double after = editor->plugin->paramValue(kThreshold).value_or(-1.0);
-  EXPECT_LT(after, before);
+  EXPECT_TRUE(loop.RunUntil([&] { return editor->plugin->paramValue(kThreshold).value_or(-1.0) < before; }));
   EXPECT_GT(loop.Counts().onMainThread, 0u) << "the ticks came through on_main_thread";
 }
 
@@ -239,7 +311,7 @@ TEST_F(EditorWindow, TwoInstancesOpenAtOnce)
   const double secondBefore = second->plugin->paramValue(kThreshold).value_or(-1.0);
   const double firstBefore = editor->plugin->paramValue(kThreshold).value_or(-1.0);
   Drag(kThresholdX, kThresholdY, kThresholdX, kThresholdY + 40);
-  EXPECT_LT(editor->plugin->paramValue(kThreshold).value_or(-1.0), firstBefore);
+  EXPECT_TRUE(loop.RunUntil([&] { return editor->plugin->paramValue(kThreshold).value_or(-1.0) < firstBefore; }));
   EXPECT_EQ(second->plugin->paramValue(kThreshold).value_or(-1.0), secondBefore);
 
   // Both draw.
