@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Kestrel.h"
+#include "BenchSignals.h"
 
 // ---------------------------------------------------------------------------------------
 // Byte counting: every global allocation carries its size in a header.
@@ -76,22 +77,7 @@ const clap_host_t* BenchHost()
   return &host;
 }
 
-std::vector<double> PinkNoise(size_t n, unsigned seed)
-{
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<double> white(-1.0, 1.0);
-  std::vector<double> out(n);
-  double b0 = 0.0, b1 = 0.0, b2 = 0.0;
-  for (size_t i = 0; i < n; ++i)
-  {
-    const double w = white(rng);
-    b0 = 0.99765 * b0 + w * 0.0990460;
-    b1 = 0.96300 * b1 + w * 0.2965164;
-    b2 = 0.57000 * b2 + w * 1.0526913;
-    out[i] = (b0 + b1 + b2 + w * 0.1848) * 0.25;
-  }
-  return out;
-}
+using kestrel::bench::PinkNoise;
 
 struct Engine
 {
