@@ -267,6 +267,18 @@ void IGraphics::PrepareRegion(const IRECT& region)
   mClipRECT = region;
 }
 
+bool IGraphics::DrawFrame()
+{
+  IRECTList rects;
+  if (!IsDirty(rects))
+    return false;
+  SetAllControlsClean();
+  ActivateGLContext();
+  Draw(rects);
+  DeactivateGLContext();
+  return true;
+}
+
 void IGraphics::SetStrictDrawing(bool strict)
 {
   mStrict = strict;

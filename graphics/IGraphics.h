@@ -108,6 +108,9 @@ public:
   void CompleteRegion(const IRECT& region) { (void)region; }
   /** Draw the union of the dirty rects instead of each rect (repaints everything now). */
   void SetStrictDrawing(bool strict);
+  /** One tick of the frame timer: when something is dirty, marks every control clean and
+   *  draws the dirty areas inside the backend's context. True when something was drawn. */
+  bool DrawFrame();
   bool GetStrictDrawing() const { return mStrict; }
 
   /** Backend: a frame begins; the base records its start time. */

@@ -245,7 +245,7 @@ bool IGraphicsLinux::OnFrame()
   X11ErrorTrap trap(mDisplay);
   // Events first (also those Xlib queued while the descriptor showed nothing new).
   ProcessEvents();
-  const bool drawn = mDisplay && DrawDirtyControls();
+  const bool drawn = mDisplay && DrawFrame();
   if (mDisplay)
     XFlush(mDisplay);
   return drawn;
@@ -259,21 +259,9 @@ void IGraphicsLinux::OnDisplayReadable()
   ProcessEvents();
   // Without a frame timer, what the events changed is drawn here (nothing animates).
   if (mDisplay && !mTimer)
-    DrawDirtyControls();
+    DrawFrame();
   if (mDisplay)
     XFlush(mDisplay);
-}
-
-bool IGraphicsLinux::DrawDirtyControls()
-{
-  IRECTList rects;
-  if (!IsDirty(rects))
-    return false;
-  SetAllControlsClean();
-  ActivateGLContext();
-  Draw(rects);
-  DeactivateGLContext();
-  return true;
 }
 
 void IGraphicsLinux::DrawResize()

@@ -114,9 +114,6 @@ protected:
 private:
   /** Copies a region of the off-screen image to the window. */
   void CopyToWindow(int x, int y, int w, int h);
-  /** The frame cycle's drawing: the dirty controls, copied to the window; true when
-   *  something was drawn. */
-  bool DrawDirtyControls();
   /** Drains the connection: every queued event is handled. */
   void ProcessEvents();
   void HandleEvent(_XEvent& event);

@@ -14,12 +14,7 @@ IGraphicsHeadless::IGraphicsHeadless(IGEditorDelegate& dlg, int w, int h, int fp
 
 bool IGraphicsHeadless::Tick()
 {
-  IRECTList rects;
-  if (!IsDirty(rects))
-    return false;
-  SetAllControlsClean();
-  Draw(rects);
-  return true;
+  return DrawFrame();
 }
 
 void IGraphicsHeadless::GetLastPresentedRegion(int& x, int& y, int& w, int& h) const

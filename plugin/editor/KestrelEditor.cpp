@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "KestrelLayout.h"
@@ -50,11 +49,10 @@ void Kestrel::InitEditor()
   graphicsFactory = &MakeGraphics;
   SetMakeGraphicsFunc([this] { return CreateEditorGraphics(); });
   SetLayoutFunc([this](IGraphics* pGraphics) {
-    // The version as the plug-in's descriptor gives it: major.minor.patch.
-    const int v = GetPluginVersion(false);
-    char version[32];
-    std::snprintf(version, sizeof(version), "%d.%d.%d", (v >> 16) & 0xFFFF, (v >> 8) & 0xFF, v & 0xFF);
-    LayoutKestrelEditor(pGraphics, version);
+    // The version as the plug-in's descriptor gives it: major.minor.patch, without the "v".
+    std::string version;
+    GetPluginVersionStr(version);
+    LayoutKestrelEditor(pGraphics, version.c_str() + (version.starts_with('v') ? 1 : 0));
   });
 }
 

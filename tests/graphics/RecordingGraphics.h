@@ -69,17 +69,7 @@ public:
   }
 
   /** One frame of the platform's frame timer; true when something was drawn. */
-  bool Tick()
-  {
-    IRECTList rects;
-    if (!IsDirty(rects))
-      return false;
-    SetAllControlsClean();
-    ActivateGLContext();
-    Draw(rects);
-    DeactivateGLContext();
-    return true;
-  }
+  bool Tick() { return DrawFrame(); }
 
   // ---------------------------------------------------------------------------------
   // Drawing backend
