@@ -1,0 +1,11 @@
+# Kestrel.clap against the LV2 compressors of other projects, loaded through lilv.
+find_package(PkgConfig QUIET)
+if(PkgConfig_FOUND)
+  pkg_check_modules(LILV_BENCH QUIET IMPORTED_TARGET lilv-0)
+endif()
+if(NOT LILV_BENCH_FOUND)
+  message(STATUS "lilv not found: bench_peers is not built")
+  return()
+endif()
+kestrel_bench(bench_peers kestrel_host PkgConfig::LILV_BENCH)
+add_dependencies(bench_peers kestrel_module)
