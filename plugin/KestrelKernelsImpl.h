@@ -63,6 +63,10 @@ inline double SmallestLane(Vec v)
   return result;
 }
 
+// Two doubles in one register: the width every build has.
+using Pair = double __attribute__((vector_size(2 * sizeof(double))));
+inline Pair PairOf(double x) { return Pair{x, x}; }
+
 inline Vec Splat(double x)
 {
   Vec v;
@@ -129,7 +133,39 @@ double SmoothDetector(const double* d, double* level, int n, double coef, double
   for (int i = 0; i < n; ++i)
     level[i] = d[i] - coef * d[i];
   double y = state;
-  for (int i = 0; i < n; ++i)
+  int i = 0;
+#if defined(KESTREL_KERNEL_LANES) && KESTREL_KERNEL_LANES == 4
+  {
+    // Four samples at a time: within a group the recursion is unrolled into a prefix sum,
+    // u[k] = Σ_{j ≤ k} coef^(k−j)·b[j], built in two shifted multiply-adds; then
+    // y[k] = coef^(k+1)·y + u[k]. Only the last lane carries on to the next group, so the
+    // recursion costs two multiply-adds per four samples instead of one per sample.
+    // The powers of coef are carried with their rounding errors (head + tail): a rounded
+    // coef⁴ alone would bias the level by an amount that grows as coef nears 1 (50 ms
+    // smoothing at high rates), where one multiply per sample keeps it at rounding noise.
+    const double c2 = coef * coef;
+    const double c2Tail = std::fma(coef, coef, -c2);
+    const double c3 = c2 * coef;
+    const double c3Tail = std::fma(c2, coef, -c3) + c2Tail * coef;
+    const double c4 = c2 * c2;
+    const double c4Tail = std::fma(c2, c2, -c4) + 2.0 * c2 * c2Tail;
+    const Vec powers = {coef, c2, c3, c4};
+    const Vec powerTails = {0.0, c2Tail, c3Tail, c4Tail};
+    const Vec c1s = Splat(coef);
+    const Vec c2s = Splat(c2);
+    for (; i + 4 <= n; i += 4)
+    {
+      const Vec b = Load(level + i);
+      const Vec t = b + c1s * Vec{0.0, b[0], b[1], b[2]};
+      const Vec u = t + c2s * Vec{0.0, 0.0, t[0], t[1]};
+      const Vec ys = Splat(y);
+      const Vec next = powers * ys + (powerTails * ys + u);
+      Store(level + i, next);
+      y = c4 * y + (c4Tail * y + u[3]);
+    }
+  }
+#endif
+  for (; i < n; ++i)
   {
     y = coef * y + level[i];
     level[i] = y;
@@ -151,11 +187,14 @@ void Overshoot(const double* __restrict level, double* __restrict over, int n, d
 void SmoothOvershoot(const double* over, double* smoothed, int n, GainComputerState& state,
                      const GainComputerRate& rate)
 {
-  double s = state.smoothedOverDb;
   double peak = state.overPeakDb;
   double attack = state.attackCoef;
   double release = state.releaseCoef;
   const double fs = rate.sampleRate;
+  // The smoothed overshoot lives in both lanes of a vector register, so that the choice
+  // between the two candidates below is a compare and a blend. Written with scalars, the
+  // compiler turns that choice into a branch, which a noisy signal mispredicts often.
+  Pair s = PairOf(state.smoothedOverDb);
 
   for (int i = 0; i < n; ++i)
   {
@@ -172,14 +211,14 @@ void SmoothOvershoot(const double* over, double* smoothed, int n, GainComputerSt
     // s := c + (s − c)·q with q the attack coefficient while c is above s, else the release
     // one; written as q·s + (c − q·c) for both candidates, so that the recursion through s
     // is one multiply-add and a select.
-    const double c = std::max(0.0, o);
-    const double towardsAttack = attack * s + (c - attack * c);
-    const double towardsRelease = release * s + (c - release * c);
+    const Pair c = PairOf(std::max(0.0, o));
+    const Pair towardsAttack = PairOf(attack) * s + (c - PairOf(attack) * c);
+    const Pair towardsRelease = PairOf(release) * s + (c - PairOf(release) * c);
     s = c > s ? towardsAttack : towardsRelease;
-    smoothed[i] = s;
+    smoothed[i] = s[0];
   }
 
-  state.smoothedOverDb = s;
+  state.smoothedOverDb = s[0];
   state.overPeakDb = peak;
   state.attackCoef = attack;
   state.releaseCoef = release;
