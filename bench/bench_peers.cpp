@@ -5,15 +5,18 @@
 // ratio 4:1 wherever the plug-in has those controls).
 //
 // Rounds are interleaved: every round runs each contender over the same 4 s of audio in
-// turn, so that other work on the machine falls on all of them alike; the figure kept is the
-// smallest of the rounds, in thread CPU time per stereo frame. The last column compares with
+// turn, so that other work on the machine falls on all of them alike. Every block is timed
+// on its own; the figure is the sum over the blocks of each block's smallest time across the
+// rounds, per stereo frame, so that a block interrupted by other work in one round counts
+// with its time from another. The last column compares with
 // x42 darc, the fastest of the peers. A peer that is not installed is skipped, saying so.
 //
 //   bench_peers [rounds [name]]   (default 7 rounds; with a name, only the contenders whose
 //                                 name contains it, e.g. under valgrind --tool=callgrind)
 //
-// KESTREL_BENCH_MODULE=PATH runs another build of Kestrel.clap (an older one, to compare
-// under the same load).
+// KESTREL_BENCH_MODULE=PATH runs another build of Kestrel.clap instead of this one;
+// KESTREL_BENCH_BASELINE=PATH adds the Kestrel runs of another build (an older one) to the
+// same rounds, for before-and-after figures under the same load.
 
 #include <clap/clap.h>
 #include <lilv/lilv.h>
@@ -48,10 +51,10 @@ constexpr size_t kSignalFrames = 48000 * 4;
 constexpr double kThresholdDb = -18.5;
 constexpr double kRatio = 4.0;
 
-double ThreadSeconds()
+double Seconds()
 {
   timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
 }
 
@@ -76,7 +79,7 @@ struct Contender
 {
   std::string name;
   std::function<void(size_t pos)> block;
-  double best = std::numeric_limits<double>::infinity(); // ns per frame
+  std::vector<double> blockBest; // seconds, per block of the signal
 };
 
 // ---------------------------------------------------------------------------------------
@@ -85,11 +88,10 @@ struct Contender
 class KestrelClap
 {
 public:
-  KestrelClap(const Signal& signal, bool format64, bool oversampled) : mSignal(signal)
+  KestrelClap(const char* path, const Signal& signal, bool format64, bool oversampled) : mSignal(signal)
   {
-    const char* path = std::getenv("KESTREL_BENCH_MODULE");
     std::string error;
-    mModule = khost::Module::Load(path && *path ? path : KESTREL_MODULE_PATH, &error);
+    mModule = khost::Module::Load(path, &error);
     if (!mModule)
     {
       std::fprintf(stderr, "bench_peers: %s\n", error.c_str());
@@ -355,13 +357,28 @@ private:
   std::vector<AtomPort> mAtomPorts;
 };
 
-double RoundNsPerFrame(Contender& c)
+constexpr size_t kBlocksPerRound = kSignalFrames / kBlock;
+
+/** Runs one round of c, keeping each block's smallest time so far in c.blockBest. */
+void Round(Contender& c)
 {
-  const double start = ThreadSeconds();
-  for (size_t pos = 0; pos + kBlock <= kSignalFrames; pos += kBlock)
-    c.block(pos);
-  const double frames = static_cast<double>(kSignalFrames / kBlock * kBlock);
-  return (ThreadSeconds() - start) * 1e9 / frames;
+  c.blockBest.resize(kBlocksPerRound, std::numeric_limits<double>::infinity());
+  for (size_t b = 0; b < kBlocksPerRound; ++b)
+  {
+    const double start = Seconds();
+    c.block(b * kBlock);
+    const double elapsed = Seconds() - start;
+    c.blockBest[b] = std::min(c.blockBest[b], elapsed);
+  }
+}
+
+/** The sum over the blocks of each block's smallest time, per frame. */
+double BestNsPerFrame(const Contender& c)
+{
+  double total = 0.0;
+  for (double t : c.blockBest)
+    total += t;
+  return total * 1e9 / static_cast<double>(kBlocksPerRound * kBlock);
 }
 
 } // namespace
@@ -384,13 +401,21 @@ int main(int argc, char** argv)
                      {"Kestrel direct, 64-bit", true, false},
                      {"Kestrel 4x oversampled, 32-bit", false, true},
                      {"Kestrel 4x oversampled, 64-bit", true, true}};
-  for (const auto& run : kestrelRuns)
+  const char* modulePath = std::getenv("KESTREL_BENCH_MODULE");
+  const char* baselinePath = std::getenv("KESTREL_BENCH_BASELINE");
+  for (const char* path : {modulePath && *modulePath ? modulePath : KESTREL_MODULE_PATH, baselinePath})
   {
-    if (!wanted(run.name))
+    if (!path || !*path)
       continue;
-    kestrels.push_back(std::make_unique<KestrelClap>(signal, run.format64, run.oversampled));
-    KestrelClap* k = kestrels.back().get();
-    contenders.push_back({run.name, [k](size_t pos) { k->Block(pos); }});
+    const std::string suffix = path == baselinePath ? " (baseline)" : "";
+    for (const auto& run : kestrelRuns)
+    {
+      if (!wanted(run.name))
+        continue;
+      kestrels.push_back(std::make_unique<KestrelClap>(path, signal, run.format64, run.oversampled));
+      KestrelClap* k = kestrels.back().get();
+      contenders.push_back({run.name + suffix, [k](size_t pos) { k->Block(pos); }, {}});
+    }
   }
 
   LilvWorld* world = lilv_world_new();
@@ -426,25 +451,27 @@ int main(int argc, char** argv)
     peers.push_back(std::move(peer));
     if (std::strncmp(run.name, "x42 darc", 8) == 0)
       darcIndex = static_cast<int>(contenders.size());
-    contenders.push_back({run.name, [p](size_t pos) { p->Block(pos); }});
+    contenders.push_back({run.name, [p](size_t pos) { p->Block(pos); }, {}});
   }
 
   std::printf("load average before: %s\n", LoadAverage().c_str());
   for (Contender& c : contenders) // warm-up, not counted
-    RoundNsPerFrame(c);
+    for (size_t b = 0; b < kBlocksPerRound; ++b)
+      c.block(b * kBlock);
   for (int r = 0; r < rounds; ++r)
     for (Contender& c : contenders)
-      c.best = std::min(c.best, RoundNsPerFrame(c));
+      Round(c);
   std::printf("load average after:  %s\n", LoadAverage().c_str());
 
-  std::printf("%-34s %12s %10s\n", "contender (min of rounds)", "ns/frame", "x darc");
+  std::printf("%-45s %12s %10s\n", "contender (per-block minima)", "ns/frame", "x darc");
   for (const Contender& c : contenders)
   {
+    const double ns = BestNsPerFrame(c);
     if (darcIndex >= 0)
-      std::printf("%-34s %12.2f %10.2f\n", c.name.c_str(), c.best,
-                  c.best / contenders[static_cast<size_t>(darcIndex)].best);
+      std::printf("%-45s %12.2f %10.2f\n", c.name.c_str(), ns,
+                  ns / BestNsPerFrame(contenders[static_cast<size_t>(darcIndex)]));
     else
-      std::printf("%-34s %12.2f %10s\n", c.name.c_str(), c.best, "-");
+      std::printf("%-45s %12.2f %10s\n", c.name.c_str(), ns, "-");
   }
 
   contenders.clear();

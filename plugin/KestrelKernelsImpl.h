@@ -63,10 +63,6 @@ inline double SmallestLane(Vec v)
   return result;
 }
 
-// Two doubles in one register: the width every build has.
-using Pair = double __attribute__((vector_size(2 * sizeof(double))));
-inline Pair PairOf(double x) { return Pair{x, x}; }
-
 inline Vec Splat(double x)
 {
   Vec v;
@@ -187,14 +183,11 @@ void Overshoot(const double* __restrict level, double* __restrict over, int n, d
 void SmoothOvershoot(const double* over, double* smoothed, int n, GainComputerState& state,
                      const GainComputerRate& rate)
 {
+  double s = state.smoothedOverDb;
   double peak = state.overPeakDb;
   double attack = state.attackCoef;
   double release = state.releaseCoef;
   const double fs = rate.sampleRate;
-  // The smoothed overshoot lives in both lanes of a vector register, so that the choice
-  // between the two candidates below is a compare and a blend. Written with scalars, the
-  // compiler turns that choice into a branch, which a noisy signal mispredicts often.
-  Pair s = PairOf(state.smoothedOverDb);
 
   for (int i = 0; i < n; ++i)
   {
@@ -210,15 +203,17 @@ void SmoothOvershoot(const double* over, double* smoothed, int n, GainComputerSt
     }
     // s := c + (s − c)·q with q the attack coefficient while c is above s, else the release
     // one; written as q·s + (c − q·c) for both candidates, so that the recursion through s
-    // is one multiply-add and a select.
-    const Pair c = PairOf(std::max(0.0, o));
-    const Pair towardsAttack = PairOf(attack) * s + (c - PairOf(attack) * c);
-    const Pair towardsRelease = PairOf(release) * s + (c - PairOf(release) * c);
+    // is one multiply-add and a select. (The compiler makes the select a branch; attack and
+    // release phases last many samples, so it is well predicted and keeps the compare off
+    // the recursion, which a blend would put on it.)
+    const double c = std::max(0.0, o);
+    const double towardsAttack = attack * s + (c - attack * c);
+    const double towardsRelease = release * s + (c - release * c);
     s = c > s ? towardsAttack : towardsRelease;
-    smoothed[i] = s[0];
+    smoothed[i] = s;
   }
 
-  state.smoothedOverDb = s[0];
+  state.smoothedOverDb = s;
   state.overPeakDb = peak;
   state.attackCoef = attack;
   state.releaseCoef = release;
