@@ -1,0 +1,1 @@
+kestrel_bench(bench_stages kestrel_plugin kestrel_adapter)
