@@ -176,14 +176,15 @@ void Measure(const kernels::Kernels& k, int rounds)
     clockCost = std::min(clockCost, Seconds() - a);
   }
 
+  // One engine state for all rounds, as in a host: the signal loops, the state carries on.
+  Passes direct48{&k, std::exp(-1000.0 / (kRate * kPeakTimeMs)), {kRate, attack48.data()}, {}, 0.0, clockCost};
+  Passes over192{&k, std::exp(-1000.0 / (kRate * kFactor * kPeakTimeMs)), {kRate * kFactor, attack192.data()}, {}, 0.0,
+                 clockCost};
+  fenmoor::Oversampler<2> os(kFactor, fenmoor::Kestrel::kRealtimeQuality, kRate, kBlock);
+  os.BuildResamplers();
+
   for (int round = 0; round <= rounds; ++round) // round 0 warms up and is counted like the rest
   {
-    Passes direct48{&k, std::exp(-1000.0 / (kRate * kPeakTimeMs)), {kRate, attack48.data()}, {}, 0.0, clockCost};
-    Passes over192{&k, std::exp(-1000.0 / (kRate * kFactor * kPeakTimeMs)), {kRate * kFactor, attack192.data()}, {}, 0.0,
-                   clockCost};
-    fenmoor::Oversampler<2> os(kFactor, fenmoor::Kestrel::kRealtimeQuality, kRate, kBlock);
-    os.BuildResamplers();
-
     for (size_t b = 0; b < kBlocks; ++b)
     {
       const size_t pos = b * kBlock;

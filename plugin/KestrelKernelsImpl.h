@@ -180,6 +180,22 @@ void Overshoot(const double* __restrict level, double* __restrict over, int n, d
   }
 }
 
+/** The largest of n values (−∞ for none); NaN is passed over. */
+double Largest(const double* x, int n)
+{
+  Vec largest = Splat(-std::numeric_limits<double>::infinity());
+  int i = 0;
+  for (; i + kVecLanes <= n; i += kVecLanes)
+  {
+    const Vec v = Load(x + i);
+    largest = v > largest ? v : largest;
+  }
+  double result = LargestLane(largest);
+  for (; i < n; ++i)
+    result = Larger(x[i], result);
+  return result;
+}
+
 void SmoothOvershoot(const double* over, double* smoothed, int n, GainComputerState& state,
                      const GainComputerRate& rate)
 {
@@ -189,10 +205,34 @@ void SmoothOvershoot(const double* over, double* smoothed, int n, GainComputerSt
   double release = state.releaseCoef;
   const double fs = rate.sampleRate;
 
+  // s := c + (s − c)·q with q the attack coefficient while c is above s, else the release
+  // one; written as q·s + (c − q·c) for both candidates, so that the recursion through s
+  // is one multiply-add and a select. (The compiler makes the select a branch; attack and
+  // release phases last many samples, so it is well predicted and keeps the compare off the
+  // recursion, which a blend would put on it.)
+  auto smooth = [&](double o) {
+    const double c = std::max(0.0, o);
+    const double towardsAttack = attack * s + (c - attack * c);
+    const double towardsRelease = release * s + (c - release * c);
+    s = c > s ? towardsAttack : towardsRelease;
+    return s;
+  };
+
+  // The tracker only rises, so when no overshoot of the block is above it, it stays where
+  // it is for the whole block and the time constants do not change: the common case once
+  // the loudest passage so far has passed, run without the tracker's test.
+  if (!(Largest(over, n) > peak))
+  {
+    for (int i = 0; i < n; ++i)
+      smoothed[i] = smooth(over[i]);
+    state.smoothedOverDb = s;
+    return;
+  }
+
   for (int i = 0; i < n; ++i)
   {
     const double o = over[i];
-    // The tracker only rises; while it does, the time constants follow the overshoot.
+    // While the tracker rises, the time constants follow the overshoot.
     if (o > peak)
     {
       const double wholeDb = std::floor(std::fabs(o));
@@ -201,16 +241,7 @@ void SmoothOvershoot(const double* over, double* smoothed, int n, GainComputerSt
       release = std::exp(-1.0 / (fs * std::max(0.001, o / 125.0)));
       peak = o + (peak - o) * release;
     }
-    // s := c + (s − c)·q with q the attack coefficient while c is above s, else the release
-    // one; written as q·s + (c − q·c) for both candidates, so that the recursion through s
-    // is one multiply-add and a select. (The compiler makes the select a branch; attack and
-    // release phases last many samples, so it is well predicted and keeps the compare off
-    // the recursion, which a blend would put on it.)
-    const double c = std::max(0.0, o);
-    const double towardsAttack = attack * s + (c - attack * c);
-    const double towardsRelease = release * s + (c - release * c);
-    s = c > s ? towardsAttack : towardsRelease;
-    smoothed[i] = s;
+    smoothed[i] = smooth(o);
   }
 
   state.smoothedOverDb = s;
