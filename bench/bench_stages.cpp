@@ -197,16 +197,20 @@ void Measure(const kernels::Kernels& k, int rounds)
 
       // 4× path, on the same widened input.
       int count = 0;
-      TIMED(9, for (int c = 0; c < 2; ++c) {
-        double* up = nullptr;
-        count = os.GetUpsampler(c)->process(scratch[c].data(), kBlock, up);
-        std::copy_n(up, count, over[c].data());
+      TIMED(9, {
+        double* upA = nullptr;
+        double* upB = nullptr;
+        count = fenmoor::HalfBandResampler::processPair(*os.GetUpsampler(0), *os.GetUpsampler(1), scratch[0].data(),
+                                                        scratch[1].data(), kBlock, upA, upB);
+        std::copy_n(upA, count, over[0].data());
+        std::copy_n(upB, count, over[1].data());
       });
       over192.Run(over[0].data(), over[1].data(), count, times, 10, b);
-      TIMED(15, for (int c = 0; c < 2; ++c) {
-        double* down = nullptr;
-        os.DownsampleBlock(c, over[c].data(), count, kBlock, down);
-        if (!down)
+      TIMED(15, {
+        double* downA = nullptr;
+        double* downB = nullptr;
+        os.DownsampleBlockPair(over[0].data(), over[1].data(), count, kBlock, downA, downB);
+        if (!downA || !downB)
           std::abort();
       });
     }

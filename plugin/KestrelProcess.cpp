@@ -158,11 +158,9 @@ void Kestrel::ProcessOversampledBlock(iplug::sample** inputs, iplug::sample** ou
   int count4 = n;
   HalfBandResampler* up0 = oversampler->GetUpsampler(0);
   HalfBandResampler* up1 = oversampler->GetUpsampler(1);
-  if (up0 && up1)
-  {
-    count4 = up0->process(upsamplerInputLeft.data(), n, upLeft);
-    up1->process(upsamplerInputRight.data(), n, upRight); // the same count as the left
-  }
+  if (up0 && up1) // the right delivers the same count as the left
+    count4 = HalfBandResampler::processPair(*up0, *up1, upsamplerInputLeft.data(), upsamplerInputRight.data(), n,
+                                            upLeft, upRight);
   else
     factor = 1;
   count4 = std::clamp(count4, 0, static_cast<int>(oversampledLeft.size()));
@@ -196,8 +194,7 @@ void Kestrel::ProcessOversampledBlock(iplug::sample** inputs, iplug::sample** ou
 
   double* downLeft = nullptr;
   double* downRight = nullptr;
-  oversampler->DownsampleBlock(0, oversampledLeft.data(), count4, n, downLeft);
-  oversampler->DownsampleBlock(1, oversampledRight.data(), count4, n, downRight);
+  oversampler->DownsampleBlockPair(oversampledLeft.data(), oversampledRight.data(), count4, n, downLeft, downRight);
 
   if (io.out0)
     Copy(downLeft, io.out0, n);

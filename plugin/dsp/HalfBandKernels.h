@@ -38,6 +38,21 @@ struct IirKernels
   IirKernel down;
 };
 
+/** Two cascades of the same design run together (channels A and B): as two IirKernel calls
+ *  on (a, inA, outA) and (b, inB, outB), with the same results. */
+using IirPairKernel = void (*)(IirStageView* a, IirStageView* b, const double* inA, const double* inB, int count,
+                               double* outA, double* outB);
+
+struct IirPairKernels
+{
+  IirPairKernel up;
+  IirPairKernel down;
+};
+
+/** Pair kernels for the given section counts, or nulls where this processor (AVX2 and FMA
+ *  are needed) or the counts have none; callers then run the channels one by one. */
+IirPairKernels SelectIirPairKernels(int sections1, int sections2);
+
 /** Kernels for a cascade of one stage (sections2 < 0) or two. Section counts of the
  *  oversampler's qualities get unrolled kernels; others a general loop. On x86-64
  *  processors with fused multiply-add the kernels use it. */

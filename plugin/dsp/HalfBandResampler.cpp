@@ -176,6 +176,9 @@ HalfBandResampler::HalfBandResampler(double srcSampleRate, double dstSampleRate,
     const halfband::IirKernels kernels =
       halfband::SelectIirKernels(mIir[0].sections, mStages > 1 ? mIir[1].sections : -1);
     mIirKernel = mUpsampling ? kernels.up : kernels.down;
+    const halfband::IirPairKernels pairs =
+      halfband::SelectIirPairKernels(mIir[0].sections, mStages > 1 ? mIir[1].sections : -1);
+    mIirPairKernel = mUpsampling ? pairs.up : pairs.down;
   }
 
   // Interpolating, the input is at the low rate; decimating, at ratio times it.
@@ -231,12 +234,90 @@ int HalfBandResampler::process(double* ip, int l, double*& op)
   return mUpsampling ? ProcessUp(ip, l) : ProcessDown(ip, l);
 }
 
+void HalfBandResampler::StageViews(halfband::IirStageView* views)
+{
+  for (int s = 0; s < mStages; ++s)
+    views[s] = mIir[static_cast<size_t>(s)].View();
+}
+
 void HalfBandResampler::RunIirKernel(const double* in, int count, double* out)
 {
   halfband::IirStageView views[2];
-  for (int s = 0; s < mStages; ++s)
-    views[s] = mIir[static_cast<size_t>(s)].View();
+  StageViews(views);
   mIirKernel(views, in, count, out);
+}
+
+bool HalfBandResampler::CanRunWith(const HalfBandResampler& other) const
+{
+  if (!mIirPairKernel || mIirPairKernel != other.mIirPairKernel || mUpsampling != other.mUpsampling ||
+      mRatio != other.mRatio || mMaxInLen != other.mMaxInLen || mHeldCount != other.mHeldCount ||
+      mStages != other.mStages)
+    return false;
+  for (int s = 0; s < mStages; ++s)
+    if (mIir[static_cast<size_t>(s)].coefs != other.mIir[static_cast<size_t>(s)].coefs)
+      return false;
+  return true;
+}
+
+int HalfBandResampler::processPair(HalfBandResampler& a, HalfBandResampler& b, double* ipA, double* ipB, int l,
+                                   double*& opA, double*& opB)
+{
+  if (&a == &b || !a.isValid() || !b.isValid() || !ipA || !ipB || l <= 0 || !a.CanRunWith(b))
+  {
+    const int count = a.process(ipA, l, opA);
+    b.process(ipB, l, opB);
+    return count;
+  }
+  opA = a.mOutput.data();
+  opB = b.mOutput.data();
+  l = std::min(l, a.mMaxInLen);
+  if (!a.mUpsampling)
+    return a.ProcessDownPair(b, ipA, ipB, l);
+  halfband::IirStageView viewsA[2], viewsB[2];
+  a.StageViews(viewsA);
+  b.StageViews(viewsB);
+  a.mIirPairKernel(viewsA, viewsB, ipA, ipB, l, opA, opB);
+  return l * a.mRatio;
+}
+
+int HalfBandResampler::ProcessDownPair(HalfBandResampler& b, const double* inA, const double* inB, int frames)
+{
+  // ProcessDown for both at once; they hold the same number of inputs (CanRunWith).
+  halfband::IirStageView viewsA[2], viewsB[2];
+  StageViews(viewsA);
+  b.StageViews(viewsB);
+  int produced = 0;
+  auto runGroups = [&](const double* groupA, const double* groupB, int groups) {
+    if (groups <= 0)
+      return;
+    mIirPairKernel(viewsA, viewsB, groupA, groupB, groups, mOutput.data() + produced, b.mOutput.data() + produced);
+    produced += groups;
+  };
+
+  int used = 0;
+  if (mHeldCount > 0)
+  {
+    const int take = std::min(mRatio - mHeldCount, frames);
+    std::copy(inA, inA + take, mHeld + mHeldCount);
+    std::copy(inB, inB + take, b.mHeld + b.mHeldCount);
+    mHeldCount += take;
+    b.mHeldCount += take;
+    used = take;
+    if (mHeldCount == mRatio)
+    {
+      runGroups(mHeld, b.mHeld, 1);
+      mHeldCount = 0;
+      b.mHeldCount = 0;
+    }
+  }
+  const int groups = (frames - used) / mRatio;
+  runGroups(inA + used, inB + used, groups);
+  used += groups * mRatio;
+  std::copy(inA + used, inA + frames, mHeld + mHeldCount);
+  std::copy(inB + used, inB + frames, b.mHeld + b.mHeldCount);
+  mHeldCount += frames - used;
+  b.mHeldCount += frames - used;
+  return produced;
 }
 
 int HalfBandResampler::ProcessUp(const double* in, int frames)

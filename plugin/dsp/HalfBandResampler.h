@@ -63,6 +63,14 @@ public:
    *  only read. */
   int process(double* ip, int l, double*& op);
 
+  /** process() on two resamplers at once: a takes ipA, b takes ipB, both l samples; the
+   *  results are those of a.process(ipA, l, opA) and b.process(ipB, l, opB), and so is the
+   *  return value (a's count, which equals b's when both were built alike and fed alike).
+   *  Two resamplers built with the same settings that have been fed alike run together in
+   *  one pass where the processor allows, at about the cost of one. */
+  static int processPair(HalfBandResampler& a, HalfBandResampler& b, double* ipA, double* ipB, int l,
+                         double*& opA, double*& opB);
+
   /** Largest number of samples process() can deliver for an input of maxInLen samples. */
   int getMaxOutLen(int maxInLen) const;
 
@@ -94,6 +102,12 @@ public:
 
 private:
   using IirKernel = void (*)(halfband::IirStageView*, const double*, int, double*);
+  using IirPairKernel = void (*)(halfband::IirStageView*, halfband::IirStageView*, const double*, const double*,
+                                 int, double*, double*);
+
+  bool CanRunWith(const HalfBandResampler& other) const;
+  void StageViews(halfband::IirStageView* views);
+  int ProcessDownPair(HalfBandResampler& b, const double* inA, const double* inB, int frames);
 
   void RunIirKernel(const double* in, int count, double* out);
   int ProcessUp(const double* in, int frames);
@@ -110,6 +124,7 @@ private:
   std::vector<IirStage> mIir;
   std::vector<FirStage> mFir;
   IirKernel mIirKernel = nullptr;
+  IirPairKernel mIirPairKernel = nullptr; // null where the processor has none
 
   std::vector<double> mOutput;
   std::vector<double> mScratch; // between the two linear-phase stages

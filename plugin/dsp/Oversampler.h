@@ -147,34 +147,37 @@ public:
       out = src;
       return frames;
     }
-    std::vector<double>& output = mDownsamplerOutputs[channel];
-    std::vector<double>& carry = mCarry[channel];
-    int& pending = mPending[channel];
-    frames = std::clamp(frames, 0, static_cast<int>(output.size()));
-    out = output.data();
+    frames = std::clamp(frames, 0, static_cast<int>(mDownsamplerOutputs[channel].size()));
+    out = mDownsamplerOutputs[channel].data();
+    const int filled = TakeCarry(channel, frames);
+    double* produced = nullptr;
+    const int count = src != nullptr && srcCount > 0 ? down->process(src, srcCount, produced) : 0;
+    Place(channel, produced, count, filled, frames);
+    return frames;
+  }
 
-    const int taken = std::min(pending, frames);
-    std::copy(carry.begin(), carry.begin() + taken, output.begin());
-    if (taken > 0)
-      std::copy(carry.begin() + taken, carry.begin() + pending, carry.begin());
-    pending -= taken;
-    int filled = taken;
-
-    if (src != nullptr && srcCount > 0)
+  /** DownsampleBlock for channels 0 and 1 with the same srcCount and frames, with the same
+   *  results; the two downsamplers run together where they can. */
+  int DownsampleBlockPair(double* srcA, double* srcB, int srcCount, int frames, double*& outA, double*& outB)
+  {
+    static_assert(NChannels >= 2, "a pair needs two channels");
+    HalfBandResampler* downA = GetDownsampler(0);
+    HalfBandResampler* downB = GetDownsampler(1);
+    if (mFactor < 2 || !downA || !downB || !srcA || !srcB || srcCount <= 0 || mPending[0] != mPending[1])
     {
-      double* produced = nullptr;
-      const int count = down->process(src, srcCount, produced);
-      const int use = std::min(count, frames - filled);
-      std::copy(produced, produced + use, output.begin() + filled);
-      filled += use;
-      // The carry holds the downsampler's largest output for a full block; it can only
-      // run out of room when a caller feeds more than factor × frames samples per call
-      // for a long time, which is outside the contract. The newest samples are dropped then.
-      const int keep = std::min(count - use, static_cast<int>(carry.size()) - pending);
-      std::copy(produced + use, produced + use + keep, carry.begin() + pending);
-      pending += keep;
+      DownsampleBlock(0, srcA, srcCount, frames, outA);
+      return DownsampleBlock(1, srcB, srcCount, frames, outB);
     }
-    std::fill(output.begin() + filled, output.begin() + frames, 0.0);
+    frames = std::clamp(frames, 0, static_cast<int>(mDownsamplerOutputs[0].size()));
+    outA = mDownsamplerOutputs[0].data();
+    outB = mDownsamplerOutputs[1].data();
+    const int filledA = TakeCarry(0, frames);
+    const int filledB = TakeCarry(1, frames);
+    double* producedA = nullptr;
+    double* producedB = nullptr;
+    const int count = HalfBandResampler::processPair(*downA, *downB, srcA, srcB, srcCount, producedA, producedB);
+    Place(0, producedA, count, filledA, frames);
+    Place(1, producedB, count, filledB, frames);
     return frames;
   }
 
@@ -210,6 +213,43 @@ public:
 
 private:
   static bool InRange(int channel) { return channel >= 0 && channel < NChannels; }
+
+  /** Moves up to frames samples waiting in the channel's carry buffer to the front of its
+   *  output; returns how many. */
+  int TakeCarry(int channel, int frames)
+  {
+    std::vector<double>& output = mDownsamplerOutputs[channel];
+    std::vector<double>& carry = mCarry[channel];
+    int& pending = mPending[channel];
+    const int taken = std::min(pending, frames);
+    std::copy(carry.begin(), carry.begin() + taken, output.begin());
+    if (taken > 0)
+      std::copy(carry.begin() + taken, carry.begin() + pending, carry.begin());
+    pending -= taken;
+    return taken;
+  }
+
+  /** Appends count newly produced samples after the filled ones, up to frames; the rest
+   *  waits in the carry buffer, and positions still unfilled are zeroed. */
+  void Place(int channel, const double* produced, int count, int filled, int frames)
+  {
+    std::vector<double>& output = mDownsamplerOutputs[channel];
+    std::vector<double>& carry = mCarry[channel];
+    int& pending = mPending[channel];
+    if (produced != nullptr && count > 0)
+    {
+      const int use = std::min(count, frames - filled);
+      std::copy(produced, produced + use, output.begin() + filled);
+      filled += use;
+      // The carry holds the downsampler's largest output for a full block; it can only
+      // run out of room when a caller feeds more than factor × frames samples per call
+      // for a long time, which is outside the contract. The newest samples are dropped then.
+      const int keep = std::min(count - use, static_cast<int>(carry.size()) - pending);
+      std::copy(produced + use, produced + use + keep, carry.begin() + pending);
+      pending += keep;
+    }
+    std::fill(output.begin() + filled, output.begin() + frames, 0.0);
+  }
 
   static std::unique_ptr<HalfBandResampler> MakeResampler(double srcRate, double dstRate, int maxInLen,
                                                           const OversamplingQuality& settings)

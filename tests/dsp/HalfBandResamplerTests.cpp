@@ -287,6 +287,123 @@ INSTANTIATE_TEST_SUITE_P(Cases, BlockIndependence,
                          ::testing::Values(BlockCase{2, true}, BlockCase{2, false}, BlockCase{3, false},
                                            BlockCase{5, true}, BlockCase{5, false}));
 
+// Two channels run together give each channel exactly what it gets alone, for every
+// quality, both directions and any cut of the input (incomplete groups of four included).
+class PairedChannels : public ::testing::TestWithParam<BlockCase>
+{
+};
+
+TEST_P(PairedChannels, ProcessPairMatchesEachChannelAlone)
+{
+  const BlockCase c = GetParam();
+  const OversamplingQuality quality = GetOversamplingQuality(c.quality);
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> noise(-1.0, 1.0);
+  std::vector<double> inA(3000), inB(3000);
+  for (size_t i = 0; i < inA.size(); ++i)
+  {
+    inA[i] = noise(random);
+    inB[i] = 0.5 * noise(random);
+  }
+
+  auto make = [&] { return c.upsampling ? MakeUp(quality, 256) : MakeDown(quality, 256); };
+  HalfBandResampler aloneA = make(), aloneB = make(), pairA = make(), pairB = make();
+  const std::vector<int> blocks = {256, 1, 3, 7, 64, 255, 2, 5};
+  const std::vector<double> expectA = RunBlocks(aloneA, inA, blocks);
+  const std::vector<double> expectB = RunBlocks(aloneB, inB, blocks);
+
+  std::vector<double> gotA, gotB, blockA, blockB;
+  size_t position = 0;
+  for (size_t b = 0; position < inA.size(); ++b)
+  {
+    const size_t n = std::min(inA.size() - position, static_cast<size_t>(blocks[b % blocks.size()]));
+    blockA.assign(inA.begin() + static_cast<std::ptrdiff_t>(position),
+                  inA.begin() + static_cast<std::ptrdiff_t>(position + n));
+    blockB.assign(inB.begin() + static_cast<std::ptrdiff_t>(position),
+                  inB.begin() + static_cast<std::ptrdiff_t>(position + n));
+    double* outA = nullptr;
+    double* outB = nullptr;
+    const int produced =
+      HalfBandResampler::processPair(pairA, pairB, blockA.data(), blockB.data(), static_cast<int>(n), outA, outB);
+    gotA.insert(gotA.end(), outA, outA + produced);
+    gotB.insert(gotB.end(), outB, outB + produced);
+    position += n;
+  }
+  EXPECT_EQ(gotA, expectA);
+  EXPECT_EQ(gotB, expectB);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PairedChannels,
+                         ::testing::Values(BlockCase{0, true}, BlockCase{0, false}, BlockCase{2, true},
+                                           BlockCase{2, false}, BlockCase{3, true}, BlockCase{3, false},
+                                           BlockCase{4, false}, BlockCase{5, true}, BlockCase{5, false}));
+
+TEST(HalfBandResampler, PairOutOfStepFallsBackToOneByOne)
+{
+  // B has held one input more than A: each must still get exactly its own result.
+  const OversamplingQuality quality = GetOversamplingQuality(2);
+  HalfBandResampler pairA = MakeDown(quality, 64), pairB = MakeDown(quality, 64);
+  HalfBandResampler aloneA = MakeDown(quality, 64), aloneB = MakeDown(quality, 64);
+  std::vector<double> one = {0.25};
+  double* out = nullptr;
+  pairB.process(one.data(), 1, out);
+  aloneB.process(one.data(), 1, out);
+
+  std::vector<double> inA(63), inB(63);
+  for (size_t i = 0; i < inA.size(); ++i)
+  {
+    inA[i] = std::sin(0.1 * static_cast<double>(i));
+    inB[i] = std::cos(0.07 * static_cast<double>(i));
+  }
+  double* outA = nullptr;
+  double* outB = nullptr;
+  HalfBandResampler::processPair(pairA, pairB, inA.data(), inB.data(), 63, outA, outB);
+  const std::vector<double> gotA(outA, outA + 15), gotB(outB, outB + 16);
+  const int countA = aloneA.process(inA.data(), 63, out);
+  const std::vector<double> expectA(out, out + countA);
+  const int countB = aloneB.process(inB.data(), 63, out);
+  const std::vector<double> expectB(out, out + countB);
+  ASSERT_EQ(countA, 15);
+  ASSERT_EQ(countB, 16);
+  EXPECT_EQ(gotA, expectA);
+  EXPECT_EQ(gotB, expectB);
+}
+
+TEST(Oversampler, DownsampleBlockPairMatchesTwoDownsampleBlocks)
+{
+  fenmoor::Oversampler<2> paired(kFactor, 2, kRate, 64), single(kFactor, 2, kRate, 64);
+  paired.BuildResamplers();
+  single.BuildResamplers();
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> noise(-1.0, 1.0);
+  // Upsampled block lengths that vary around 4 × frames, so the carry buffers take part.
+  const int counts[] = {256, 255, 257, 256, 3, 509};
+  for (int block = 0; block < 6; ++block)
+  {
+    const int count = counts[block];
+    const int frames = std::min(64, count / kFactor);
+    std::vector<double> a(static_cast<size_t>(count)), b(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+    {
+      a[static_cast<size_t>(i)] = noise(random);
+      b[static_cast<size_t>(i)] = noise(random);
+    }
+    std::vector<double> a2 = a, b2 = b;
+    double* pa = nullptr;
+    double* pb = nullptr;
+    paired.DownsampleBlockPair(a.data(), b.data(), count, frames, pa, pb);
+    const std::vector<double> gotA(pa, pa + frames), gotB(pb, pb + frames);
+    double* sa = nullptr;
+    double* sb = nullptr;
+    single.DownsampleBlock(0, a2.data(), count, frames, sa);
+    single.DownsampleBlock(1, b2.data(), count, frames, sb);
+    EXPECT_EQ(gotA, std::vector<double>(sa, sa + frames)) << "block " << block;
+    EXPECT_EQ(gotB, std::vector<double>(sb, sb + frames)) << "block " << block;
+    EXPECT_EQ(paired.GetPending(0), single.GetPending(0));
+    EXPECT_EQ(paired.GetPending(1), single.GetPending(1));
+  }
+}
+
 TEST(HalfBandResampler, InputBeyondTheMaximumLengthIsIgnored)
 {
   const OversamplingQuality quality = GetOversamplingQuality(2);
