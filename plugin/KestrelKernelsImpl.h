@@ -218,30 +218,33 @@ void SmoothOvershoot(const double* over, double* smoothed, int n, GainComputerSt
     return s;
   };
 
-  // The tracker only rises, so when no overshoot of the block is above it, it stays where
-  // it is for the whole block and the time constants do not change: the common case once
-  // the loudest passage so far has passed, run without the tracker's test.
-  if (!(Largest(over, n) > peak))
+  // The tracker only rises, so in a stretch of samples whose overshoot stays below it, it
+  // stays where it is and the time constants do not change: such stretches, the common case
+  // once the loudest passage so far has passed, run without the tracker's test.
+  constexpr int kStretch = 32;
+  for (int start = 0; start < n; start += kStretch)
   {
-    for (int i = 0; i < n; ++i)
-      smoothed[i] = smooth(over[i]);
-    state.smoothedOverDb = s;
-    return;
-  }
-
-  for (int i = 0; i < n; ++i)
-  {
-    const double o = over[i];
-    // While the tracker rises, the time constants follow the overshoot.
-    if (o > peak)
+    const int end = std::min(n, start + kStretch);
+    if (!(Largest(over + start, end - start) > peak))
     {
-      const double wholeDb = std::floor(std::fabs(o));
-      const int k = wholeDb < kAttackTableSize - 1 ? static_cast<int>(wholeDb) : kAttackTableSize - 1;
-      attack = rate.attackCoefByDb[k];
-      release = std::exp(-1.0 / (fs * std::max(0.001, o / 125.0)));
-      peak = o + (peak - o) * release;
+      for (int i = start; i < end; ++i)
+        smoothed[i] = smooth(over[i]);
+      continue;
     }
-    smoothed[i] = smooth(o);
+    for (int i = start; i < end; ++i)
+    {
+      const double o = over[i];
+      // While the tracker rises, the time constants follow the overshoot.
+      if (o > peak)
+      {
+        const double wholeDb = std::floor(std::fabs(o));
+        const int k = wholeDb < kAttackTableSize - 1 ? static_cast<int>(wholeDb) : kAttackTableSize - 1;
+        attack = rate.attackCoefByDb[k];
+        release = std::exp(-1.0 / (fs * std::max(0.001, o / 125.0)));
+        peak = o + (peak - o) * release;
+      }
+      smoothed[i] = smooth(o);
+    }
   }
 
   state.smoothedOverDb = s;
