@@ -272,24 +272,32 @@ GainStats ApplyGain(double* __restrict smoothedToGain, double* __restrict l, dou
     for (int i = 0; i < n; ++i)
       g[i] = vecmath::Exp(g[i] * perDb);
   }
-  for (int i = 0; i < n; ++i)
-  {
-    l[i] = l[i] * g[i] * outputGain;
-    r[i] = r[i] * g[i] * outputGain;
-  }
-
+  // Gain applied and statistics gathered in one pass, a register's width at a time.
   GainStats stats;
-  stats.maxMeanSquare = MeanSquares<false>(l, r, nullptr, n);
+  const Vec og = Splat(outputGain);
+  Vec largest = Splat(0.0);
   Vec smallest = Splat(1.0);
   int i = 0;
   for (; i + kVecLanes <= n; i += kVecLanes)
   {
-    const Vec v = Load(g + i);
-    smallest = v < smallest ? v : smallest;
+    const Vec gv = Load(g + i);
+    const Vec a = Load(l + i) * gv * og;
+    const Vec b = Load(r + i) * gv * og;
+    Store(l + i, a);
+    Store(r + i, b);
+    const Vec ms = (a * a + b * b) / 2.0;
+    largest = ms > largest ? ms : largest;
+    smallest = gv < smallest ? gv : smallest;
   }
+  stats.maxMeanSquare = LargestLane(largest);
   stats.minGain = SmallestLane(smallest);
   for (; i < n; ++i)
+  {
+    l[i] = l[i] * g[i] * outputGain;
+    r[i] = r[i] * g[i] * outputGain;
+    stats.maxMeanSquare = Larger((l[i] * l[i] + r[i] * r[i]) / 2.0, stats.maxMeanSquare);
     stats.minGain = Smaller(g[i], stats.minGain);
+  }
   stats.lastGain = n > 0 ? g[n - 1] : 1.0;
   return stats;
 }
