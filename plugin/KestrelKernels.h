@@ -47,7 +47,7 @@ struct Kernels
 {
   const char* name;
 
-  /** dst[i] := src[i] when finite, else 0. */
+  /** dst[i] := src[i] when finite, else 0. dst may be src. */
   void (*copyFinite)(const double* src, double* dst, int n);
 
   /** d[i] := sqrt((l[i]² + r[i]²)/2), with a non-finite result replaced by 0. Returns the

@@ -97,7 +97,7 @@ double MeanSquares(const double* __restrict l, const double* __restrict r, doubl
   return result;
 }
 
-void CopyFinite(const double* __restrict src, double* __restrict dst, int n)
+void CopyFinite(const double* src, double* dst, int n)
 {
   for (int i = 0; i < n; ++i)
   {

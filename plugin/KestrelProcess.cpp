@@ -112,13 +112,18 @@ void Kestrel::ProcessDirectBlock(iplug::sample** inputs, iplug::sample** outputs
   const Routing io = ResolveChannels(inputs, outputs, frames);
   const int n = std::max(frames, 0);
 
-  // Non-finite samples enter the engine as silence.
+  // The engine works in place: in the host's output buffers when there is one for each
+  // input channel and neither output is the other channel's input, else in its own.
+  const bool inOutputs = io.stereoIn && io.out0 && io.out1 && io.out0 != io.out1 && io.out0 != io.r &&
+                         io.out1 != io.l;
+  double* left = inOutputs ? io.out0 : directLeft.data();
+  double* right = inOutputs ? io.out1 : directRight.data();
+
+  // Non-finite samples enter the engine as silence. The side-chain is only read when the
+  // detector listens to it, and is taken before the outputs are written.
   const kernels::Kernels& k = *dspKernels;
-  k.copyFinite(io.l, directLeft.data(), n);
-  k.copyFinite(io.r, directRight.data(), n);
-  // The side-chain is only read when the detector listens to it.
-  const double* scL = directLeft.data();
-  const double* scR = directRight.data();
+  const double* scL = left;
+  const double* scR = right;
   if (detectSidechain.load(std::memory_order_relaxed) == 1)
   {
     k.copyFinite(io.scL, directSidechainLeft.data(), n);
@@ -126,17 +131,21 @@ void Kestrel::ProcessDirectBlock(iplug::sample** inputs, iplug::sample** outputs
     scL = directSidechainLeft.data();
     scR = directSidechainRight.data();
   }
+  k.copyFinite(io.l, left, n);
+  k.copyFinite(io.r, right, n);
 
   double maxIn = 0.0;
   double maxOut = 0.0;
   double minGain = 1.0;
-  ProcessDSPBlock(directLeft.data(), directRight.data(), scL, scR, directLeft.data(), directRight.data(), frames,
-                  maxIn, maxOut, minGain);
+  ProcessDSPBlock(left, right, scL, scR, left, right, frames, maxIn, maxOut, minGain);
 
-  if (io.out0)
-    Copy(directLeft.data(), io.out0, n);
-  if (io.out1)
-    Copy(io.stereoIn ? directRight.data() : directLeft.data(), io.out1, n);
+  if (!inOutputs)
+  {
+    if (io.out0)
+      Copy(directLeft.data(), io.out0, n);
+    if (io.out1)
+      Copy(io.stereoIn ? directRight.data() : directLeft.data(), io.out1, n);
+  }
 
   if (pushMeters)
     PushDelayedMeterValues(maxIn, meterMode.load(std::memory_order_relaxed) == 0 ? maxOut : minGain);

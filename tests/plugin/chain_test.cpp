@@ -105,6 +105,69 @@ TEST_P(ChannelResolution, DetectorAndOutputsHearTheResolvedChannels)
 INSTANTIATE_TEST_SUITE_P(Configurations, ChannelResolution, testing::ValuesIn(kRoutingCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Hosts may hand the same buffer as an input and an output. Whichever buffers are shared, the
+// outputs are those of separate buffers, bit for bit.
+struct SharedBuffersCase
+{
+  const char* name;
+  int out0, out1; // input slot whose buffer doubles as output 0 and output 1 (−1: its own)
+};
+
+const SharedBuffersCase kSharedBuffersCases[] = {
+  {"InPlace", 0, 1},
+  {"Crossed", 1, 0},
+  {"LeftOnly", 0, -1},
+  {"SidechainAsOutputs", 2, 3},
+};
+
+class SharedBuffers : public testing::TestWithParam<SharedBuffersCase>
+{
+};
+
+TEST_P(SharedBuffers, OutputsAreThoseOfSeparateBuffers)
+{
+  const SharedBuffersCase& c = GetParam();
+  constexpr int kBlock = 256;
+  constexpr int kBlocks = 40;
+  const Signal in = FourChannels(kBlock * kBlocks);
+  for (const bool sidechain : {false, true})
+  {
+    EngineRig separate({2, 2, 2}, kBlock);
+    EngineRig shared({2, 2, 2}, kBlock);
+    for (EngineRig* rig : {&separate, &shared})
+    {
+      rig->Activate(kRate);
+      rig->Set(fenmoor::kThreshold, -30.0);
+      rig->Set(fenmoor::kRatio, -8.0);
+      rig->Set(fenmoor::kDetInput, sidechain ? 1.0 : 0.0);
+    }
+    const Signal want = separate.Run(in, kBlock);
+
+    std::vector<std::vector<double>> buffers(4, std::vector<double>(kBlock));
+    std::vector<std::vector<double>> own(2, std::vector<double>(kBlock));
+    for (int b = 0; b < kBlocks; ++b)
+    {
+      for (size_t slot = 0; slot < 4; ++slot)
+        std::copy_n(in[slot].begin() + b * kBlock, kBlock, buffers[slot].begin());
+      double* inputs[4] = {buffers[0].data(), buffers[1].data(), buffers[2].data(), buffers[3].data()};
+      double* outputs[2] = {c.out0 >= 0 ? inputs[c.out0] : own[0].data(),
+                            c.out1 >= 0 ? inputs[c.out1] : own[1].data()};
+      shared.plug->SetChannelConnections(iplug::kInput, 0, 4, true);
+      shared.plug->AttachBuffers(iplug::kInput, 0, 4, inputs, kBlock);
+      shared.plug->SetChannelConnections(iplug::kOutput, 0, 2, true);
+      shared.plug->AttachBuffers(iplug::kOutput, 0, 2, outputs, kBlock);
+      shared.plug->ProcessBuffers(0.0, kBlock);
+      for (int o = 0; o < 2; ++o)
+        for (int i = 0; i < kBlock; ++i)
+          ASSERT_EQ(outputs[o][i], want[static_cast<size_t>(o)][static_cast<size_t>(b * kBlock + i)])
+            << (sidechain ? "side-chain" : "feed-forward") << ", output " << o << ", block " << b << " at " << i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SharedBuffers, testing::ValuesIn(kSharedBuffersCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------------------------------
 // Oversampled path
 
