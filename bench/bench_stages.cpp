@@ -246,6 +246,10 @@ int main(int argc, char** argv)
   if (const kernels::Kernels* avx2 = kernels::Avx2Kernels())
     Measure(*avx2, rounds);
   else
-    std::printf("\nno AVX2/FMA on this processor: only the generic kernels measured\n");
+    std::printf("\nno AVX2/FMA on this processor: the AVX2 kernels not measured\n");
+  if (const kernels::Kernels* avx512 = kernels::Avx512Kernels())
+    Measure(*avx512, rounds);
+  else
+    std::printf("\nno AVX-512 on this processor: the AVX-512 kernels not measured\n");
   return 0;
 }

@@ -81,6 +81,8 @@ struct Kernels
 const Kernels& GenericKernels();
 /** The AVX2/FMA build, or null when this processor (or this build) lacks it. */
 const Kernels* Avx2Kernels();
+/** The AVX-512 build, or null when this processor (or this build) lacks it. */
+const Kernels* Avx512Kernels();
 /** The fastest build this processor can run. */
 const Kernels& BestKernels();
 

@@ -130,7 +130,7 @@ double SmoothDetector(const double* d, double* level, int n, double coef, double
     level[i] = d[i] - coef * d[i];
   double y = state;
   int i = 0;
-#if defined(KESTREL_KERNEL_LANES) && KESTREL_KERNEL_LANES == 4
+#if defined(KESTREL_KERNEL_LANES) && KESTREL_KERNEL_LANES >= 4
   {
     // Four samples at a time: within a group the recursion is unrolled into a prefix sum,
     // u[k] = Σ_{j ≤ k} coef^(k−j)·b[j], built in two shifted multiply-adds; then
@@ -145,18 +145,20 @@ double SmoothDetector(const double* d, double* level, int n, double coef, double
     const double c3Tail = std::fma(c2, coef, -c3) + c2Tail * coef;
     const double c4 = c2 * c2;
     const double c4Tail = std::fma(c2, c2, -c4) + 2.0 * c2 * c2Tail;
-    const Vec powers = {coef, c2, c3, c4};
-    const Vec powerTails = {0.0, c2Tail, c3Tail, c4Tail};
-    const Vec c1s = Splat(coef);
-    const Vec c2s = Splat(c2);
+    using Quad = double __attribute__((vector_size(4 * sizeof(double))));
+    const Quad powers = {coef, c2, c3, c4};
+    const Quad powerTails = {0.0, c2Tail, c3Tail, c4Tail};
+    const Quad c1s = {coef, coef, coef, coef};
+    const Quad c2s = {c2, c2, c2, c2};
     for (; i + 4 <= n; i += 4)
     {
-      const Vec b = Load(level + i);
-      const Vec t = b + c1s * Vec{0.0, b[0], b[1], b[2]};
-      const Vec u = t + c2s * Vec{0.0, 0.0, t[0], t[1]};
-      const Vec ys = Splat(y);
-      const Vec next = powers * ys + (powerTails * ys + u);
-      Store(level + i, next);
+      Quad b;
+      std::memcpy(&b, level + i, sizeof b);
+      const Quad t = b + c1s * Quad{0.0, b[0], b[1], b[2]};
+      const Quad u = t + c2s * Quad{0.0, 0.0, t[0], t[1]};
+      const Quad ys = {y, y, y, y};
+      const Quad next = powers * ys + (powerTails * ys + u);
+      std::memcpy(level + i, &next, sizeof next);
       y = c4 * y + (c4Tail * y + u[3]);
     }
   }

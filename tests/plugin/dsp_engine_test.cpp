@@ -76,15 +76,35 @@ const Mode kModes[] = {
   {"FeedbackRmsSoftKnee", false, true, true, true, -30.0, 20.0, 0.0, false},
 };
 
+/** The builds of the passes, each checked on its own. */
+enum class Build
+{
+  kGeneric,
+  kAvx2,
+  kAvx512
+};
+
+const kernels::Kernels* KernelsOf(Build build)
+{
+  switch (build)
+  {
+  case Build::kGeneric: return &kernels::GenericKernels();
+  case Build::kAvx2: return kernels::Avx2Kernels();
+  case Build::kAvx512: return kernels::Avx512Kernels();
+  }
+  return nullptr;
+}
+
 struct AgreementCase
 {
   Mode mode;
-  bool avx2;
+  Build build;
 };
 
 std::string CaseName(const testing::TestParamInfo<AgreementCase>& info)
 {
-  return std::string(info.param.mode.name) + (info.param.avx2 ? "Avx2" : "Generic");
+  const char* builds[] = {"Generic", "Avx2", "Avx512"};
+  return std::string(info.param.mode.name) + builds[static_cast<int>(info.param.build)];
 }
 
 class ReferenceAgreement : public testing::TestWithParam<AgreementCase>
@@ -95,9 +115,9 @@ TEST_P(ReferenceAgreement, OutputsAndStatisticsWithin1e12)
 {
   const AgreementCase& param = GetParam();
   const Mode& m = param.mode;
-  const kernels::Kernels* k = param.avx2 ? kernels::Avx2Kernels() : &kernels::GenericKernels();
+  const kernels::Kernels* k = KernelsOf(param.build);
   if (!k)
-    GTEST_SKIP() << "this processor has no AVX2/FMA";
+    GTEST_SKIP() << "this processor cannot run this build of the passes";
 
   EngineRig rig;
   rig.Activate(kRate);
@@ -176,8 +196,8 @@ std::vector<AgreementCase> AllAgreementCases()
 {
   std::vector<AgreementCase> cases;
   for (const Mode& m : kModes)
-    for (bool avx2 : {false, true})
-      cases.push_back({m, avx2});
+    for (Build build : {Build::kGeneric, Build::kAvx2, Build::kAvx512})
+      cases.push_back({m, build});
   return cases;
 }
 
