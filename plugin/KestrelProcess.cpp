@@ -160,22 +160,23 @@ void Kestrel::ProcessOversampledBlock(iplug::sample** inputs, iplug::sample** ou
   k.copyFinite(io.l, upsamplerInputLeft.data(), n);
   k.copyFinite(io.r, upsamplerInputRight.data(), n);
 
-  // Upsample; without upsamplers both channels pass at the host rate.
+  // Upsample into the oversampled buffers; without upsamplers both channels pass at the
+  // host rate.
   int factor = oversampler->GetFactor();
-  double* upLeft = upsamplerInputLeft.data();
-  double* upRight = upsamplerInputRight.data();
-  int count4 = n;
+  int count4 = 0;
   HalfBandResampler* up0 = oversampler->GetUpsampler(0);
   HalfBandResampler* up1 = oversampler->GetUpsampler(1);
+  const int capacity = static_cast<int>(std::min(oversampledLeft.size(), oversampledRight.size()));
   if (up0 && up1) // the right delivers the same count as the left
-    count4 = HalfBandResampler::processPair(*up0, *up1, upsamplerInputLeft.data(), upsamplerInputRight.data(), n,
-                                            upLeft, upRight);
+    count4 = HalfBandResampler::processPairInto(*up0, *up1, upsamplerInputLeft.data(), upsamplerInputRight.data(), n,
+                                                oversampledLeft.data(), oversampledRight.data(), capacity);
   else
+  {
     factor = 1;
-  count4 = std::clamp(count4, 0, static_cast<int>(oversampledLeft.size()));
-
-  Copy(upLeft, oversampledLeft.data(), count4);
-  Copy(upRight, oversampledRight.data(), count4);
+    count4 = std::clamp(n, 0, capacity);
+    Copy(upsamplerInputLeft.data(), oversampledLeft.data(), count4);
+    Copy(upsamplerInputRight.data(), oversampledRight.data(), count4);
+  }
 
   // The side-chain only feeds the detector, and only when it listens to it: held at the
   // higher rate, not filtered.

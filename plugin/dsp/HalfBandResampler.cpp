@@ -280,6 +280,27 @@ int HalfBandResampler::processPair(HalfBandResampler& a, HalfBandResampler& b, d
   return l * a.mRatio;
 }
 
+int HalfBandResampler::processPairInto(HalfBandResampler& a, HalfBandResampler& b, double* ipA, double* ipB, int l,
+                                       double* outA, double* outB, int capacity)
+{
+  if (&a != &b && a.isValid() && b.isValid() && ipA && ipB && l > 0 && a.mUpsampling && a.CanRunWith(b) &&
+      std::min(l, a.mMaxInLen) * a.mRatio <= capacity)
+  {
+    l = std::min(l, a.mMaxInLen);
+    halfband::IirStageView viewsA[2], viewsB[2];
+    a.StageViews(viewsA);
+    b.StageViews(viewsB);
+    a.mIirPairKernel(viewsA, viewsB, ipA, ipB, l, outA, outB);
+    return l * a.mRatio;
+  }
+  double* opA = nullptr;
+  double* opB = nullptr;
+  const int count = std::clamp(processPair(a, b, ipA, ipB, l, opA, opB), 0, std::max(capacity, 0));
+  std::copy(opA, opA + count, outA);
+  std::copy(opB, opB + count, outB);
+  return count;
+}
+
 int HalfBandResampler::ProcessDownPair(HalfBandResampler& b, const double* inA, const double* inB, int frames)
 {
   // ProcessDown for both at once; they hold the same number of inputs (CanRunWith).

@@ -71,6 +71,12 @@ public:
   static int processPair(HalfBandResampler& a, HalfBandResampler& b, double* ipA, double* ipB, int l,
                          double*& opA, double*& opB);
 
+  /** processPair into the caller's buffers: the outputs go to outA and outB, at most
+   *  capacity samples each (the rest is lost), and the count written is returned. Saves the
+   *  copy out of the resamplers' own storage where the two run together. */
+  static int processPairInto(HalfBandResampler& a, HalfBandResampler& b, double* ipA, double* ipB, int l,
+                             double* outA, double* outB, int capacity);
+
   /** Largest number of samples process() can deliver for an input of maxInLen samples. */
   int getMaxOutLen(int maxInLen) const;
 

@@ -338,6 +338,43 @@ INSTANTIATE_TEST_SUITE_P(Cases, PairedChannels,
                                            BlockCase{2, false}, BlockCase{3, true}, BlockCase{3, false},
                                            BlockCase{4, false}, BlockCase{5, true}, BlockCase{5, false}));
 
+TEST(HalfBandResampler, ProcessPairIntoWritesWhatProcessPairDelivers)
+{
+  // Interpolating pairs run straight into the caller's buffers; decimating ones and a
+  // capacity too small for the output go through the resamplers' storage, cut to capacity.
+  struct Case
+  {
+    int quality;
+    bool upsampling;
+    int capacity;
+  };
+  for (const Case c : {Case{2, true, 256}, Case{3, true, 256}, Case{2, true, 100}, Case{2, false, 256}})
+  {
+    const OversamplingQuality quality = GetOversamplingQuality(c.quality);
+    auto make = [&] { return c.upsampling ? MakeUp(quality, 64) : MakeDown(quality, 64); };
+    HalfBandResampler intoA = make(), intoB = make(), pairA = make(), pairB = make();
+    std::vector<double> inA(64), inB(64);
+    for (int block = 0; block < 3; ++block)
+    {
+      for (size_t i = 0; i < inA.size(); ++i)
+      {
+        inA[i] = std::sin(0.05 * static_cast<double>(i + 64 * block));
+        inB[i] = std::cos(0.03 * static_cast<double>(i + 64 * block));
+      }
+      std::vector<double> outA(static_cast<size_t>(c.capacity)), outB(static_cast<size_t>(c.capacity));
+      const int count =
+        HalfBandResampler::processPairInto(intoA, intoB, inA.data(), inB.data(), 64, outA.data(), outB.data(),
+                                           c.capacity);
+      double* opA = nullptr;
+      double* opB = nullptr;
+      const int expected = HalfBandResampler::processPair(pairA, pairB, inA.data(), inB.data(), 64, opA, opB);
+      ASSERT_EQ(count, std::min(expected, c.capacity)) << "quality " << c.quality;
+      EXPECT_EQ(std::vector<double>(outA.begin(), outA.begin() + count), std::vector<double>(opA, opA + count));
+      EXPECT_EQ(std::vector<double>(outB.begin(), outB.begin() + count), std::vector<double>(opB, opB + count));
+    }
+  }
+}
+
 TEST(HalfBandResampler, PairOutOfStepFallsBackToOneByOne)
 {
   // B has held one input more than A: each must still get exactly its own result.
