@@ -20,11 +20,6 @@
 
 #include <clap/clap.h>
 #include <lilv/lilv.h>
-#include <lv2/atom/atom.h>
-#include <lv2/buf-size/buf-size.h>
-#include <lv2/core/lv2.h>
-#include <lv2/options/options.h>
-#include <lv2/urid/urid.h>
 
 #include <algorithm>
 #include <cmath>
@@ -41,9 +36,13 @@
 
 #include "khost/khost.h"
 #include "BenchSignals.h"
+#include "Lv2Peer.h"
 
 namespace
 {
+
+using kestrel::bench::ControlSetting;
+using kestrel::bench::Lv2Peer;
 
 constexpr double kRate = 48000.0;
 constexpr uint32_t kBlock = 256;
@@ -169,194 +168,6 @@ private:
   clap_process_t mProcess{};
 };
 
-// ---------------------------------------------------------------------------------------
-// An LV2 plug-in through lilv
-
-class UridMap
-{
-public:
-  LV2_URID Map(const char* uri)
-  {
-    for (size_t i = 0; i < mUris.size(); ++i)
-      if (mUris[i] == uri)
-        return static_cast<LV2_URID>(i + 1);
-    mUris.emplace_back(uri);
-    return static_cast<LV2_URID>(mUris.size());
-  }
-  const char* Unmap(LV2_URID id) const { return id >= 1 && id <= mUris.size() ? mUris[id - 1].c_str() : nullptr; }
-
-  LV2_URID_Map map{this, [](LV2_URID_Map_Handle h, const char* uri) { return static_cast<UridMap*>(h)->Map(uri); }};
-  LV2_URID_Unmap unmap{this, [](LV2_URID_Unmap_Handle h, LV2_URID id) {
-                         return static_cast<const UridMap*>(h)->Unmap(id);
-                       }};
-
-private:
-  std::vector<std::string> mUris;
-};
-
-/** One control port setting: symbol and value in the plug-in's own units. */
-struct ControlSetting
-{
-  const char* symbol;
-  float value;
-};
-
-class Lv2Peer
-{
-public:
-  /** False (with a reason) when the plug-in is not installed or cannot be run. */
-  bool Open(LilvWorld* world, const char* uri, const std::vector<ControlSetting>& settings, const Signal& signal,
-            std::string& why)
-  {
-    mSignal = &signal;
-    LilvNode* uriNode = lilv_new_uri(world, uri);
-    const LilvPlugin* plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uriNode);
-    lilv_node_free(uriNode);
-    if (!plugin)
-    {
-      why = "not installed";
-      return false;
-    }
-
-    mMaxBlock = static_cast<int32_t>(kBlock);
-    mOptions[0] = {LV2_OPTIONS_INSTANCE, 0, mUrids.Map(LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t),
-                   mUrids.Map(LV2_ATOM__Int), &mMaxBlock};
-    mOptions[1] = {LV2_OPTIONS_INSTANCE, 0, mUrids.Map(LV2_BUF_SIZE__minBlockLength), sizeof(int32_t),
-                   mUrids.Map(LV2_ATOM__Int), &mMaxBlock};
-    mOptions[2] = {LV2_OPTIONS_INSTANCE, 0, mUrids.Map(LV2_BUF_SIZE__nominalBlockLength), sizeof(int32_t),
-                   mUrids.Map(LV2_ATOM__Int), &mMaxBlock};
-    mOptions[3] = {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr};
-    mFeatureList[0] = {LV2_URID__map, &mUrids.map};
-    mFeatureList[1] = {LV2_URID__unmap, &mUrids.unmap};
-    mFeatureList[2] = {LV2_OPTIONS__options, mOptions};
-    mFeatureList[3] = {LV2_BUF_SIZE__boundedBlockLength, nullptr};
-    for (int i = 0; i < 4; ++i)
-      mFeatures[i] = &mFeatureList[i];
-    mFeatures[4] = nullptr;
-
-    mInstance = lilv_plugin_instantiate(plugin, kRate, mFeatures);
-    if (!mInstance)
-    {
-      why = "refused to instantiate";
-      return false;
-    }
-
-    LilvNode* audio = lilv_new_uri(world, LV2_CORE__AudioPort);
-    LilvNode* control = lilv_new_uri(world, LV2_CORE__ControlPort);
-    LilvNode* input = lilv_new_uri(world, LV2_CORE__InputPort);
-    LilvNode* atom = lilv_new_uri(world, LV2_ATOM__AtomPort);
-    const uint32_t ports = lilv_plugin_get_num_ports(plugin);
-    mControls.assign(ports, 0.0f);
-    mSilence.assign(kBlock, 0.0f);
-    int audioIns = 0;
-    int audioOuts = 0;
-    for (uint32_t p = 0; p < ports; ++p)
-    {
-      const LilvPort* port = lilv_plugin_get_port_by_index(plugin, p);
-      const bool isInput = lilv_port_is_a(plugin, port, input);
-      if (lilv_port_is_a(plugin, port, audio))
-      {
-        if (isInput)
-        {
-          // The first two audio inputs take the signal; any further (side-chain) ones silence.
-          if (audioIns < 2)
-            mAudioInPorts[audioIns] = p;
-          else
-            lilv_instance_connect_port(mInstance, p, mSilence.data());
-          ++audioIns;
-        }
-        else
-        {
-          mOutputs.emplace_back(kBlock, 0.0f);
-          lilv_instance_connect_port(mInstance, p, mOutputs.back().data());
-          ++audioOuts;
-        }
-      }
-      else if (lilv_port_is_a(plugin, port, control))
-      {
-        LilvNode* def = nullptr;
-        lilv_port_get_range(plugin, port, &def, nullptr, nullptr);
-        mControls[p] = def ? lilv_node_as_float(def) : 0.0f;
-        lilv_node_free(def);
-        const char* symbol = lilv_node_as_string(lilv_port_get_symbol(plugin, port));
-        for (const ControlSetting& s : settings)
-          if (isInput && std::strcmp(symbol, s.symbol) == 0)
-            mControls[p] = s.value;
-        lilv_instance_connect_port(mInstance, p, &mControls[p]);
-      }
-      else if (lilv_port_is_a(plugin, port, atom))
-      {
-        mAtoms.emplace_back(8192 / sizeof(uint64_t), 0);
-        auto* seq = reinterpret_cast<LV2_Atom_Sequence*>(mAtoms.back().data());
-        seq->atom.type = mUrids.Map(isInput ? LV2_ATOM__Sequence : LV2_ATOM__Chunk);
-        seq->atom.size = isInput ? sizeof(LV2_Atom_Sequence_Body) : 8192 - sizeof(LV2_Atom);
-        mAtomPorts.push_back({seq, isInput});
-        lilv_instance_connect_port(mInstance, p, seq);
-      }
-      else
-      {
-        // Anything else (CV) gets a silent block.
-        lilv_instance_connect_port(mInstance, p, mSilence.data());
-      }
-    }
-    lilv_node_free(audio);
-    lilv_node_free(control);
-    lilv_node_free(input);
-    lilv_node_free(atom);
-    if (audioIns < 2 || audioOuts < 2)
-    {
-      why = "is not a stereo plug-in";
-      return false;
-    }
-    lilv_instance_activate(mInstance);
-    mActive = true;
-    return true;
-  }
-
-  ~Lv2Peer()
-  {
-    if (mActive)
-      lilv_instance_deactivate(mInstance);
-    if (mInstance)
-      lilv_instance_free(mInstance);
-  }
-
-  void Block(size_t pos)
-  {
-    for (int c = 0; c < 2; ++c)
-      lilv_instance_connect_port(mInstance, mAudioInPorts[c], const_cast<float*>(mSignal->in32[c].data() + pos));
-    for (const AtomPort& a : mAtomPorts)
-    {
-      // Inputs carry no events; outputs offer their whole capacity again.
-      a.seq->atom.size = a.input ? sizeof(LV2_Atom_Sequence_Body) : 8192 - sizeof(LV2_Atom);
-      a.seq->atom.type = mUrids.Map(a.input ? LV2_ATOM__Sequence : LV2_ATOM__Chunk);
-    }
-    lilv_instance_run(mInstance, kBlock);
-  }
-
-private:
-  struct AtomPort
-  {
-    LV2_Atom_Sequence* seq;
-    bool input;
-  };
-
-  const Signal* mSignal = nullptr;
-  UridMap mUrids;
-  int32_t mMaxBlock = 0;
-  LV2_Options_Option mOptions[4] = {};
-  LV2_Feature mFeatureList[4] = {};
-  const LV2_Feature* mFeatures[5] = {};
-  LilvInstance* mInstance = nullptr;
-  bool mActive = false;
-  uint32_t mAudioInPorts[2] = {};
-  std::vector<float> mControls;
-  std::vector<float> mSilence;
-  std::vector<std::vector<float>> mOutputs;
-  std::vector<std::vector<uint64_t>> mAtoms;
-  std::vector<AtomPort> mAtomPorts;
-};
-
 constexpr size_t kBlocksPerRound = kSignalFrames / kBlock;
 
 /** Runs one round of c, keeping each block's smallest time so far in c.blockBest. */
@@ -442,7 +253,7 @@ int main(int argc, char** argv)
       continue;
     auto peer = std::make_unique<Lv2Peer>();
     std::string why;
-    if (!peer->Open(world, run.uri, run.settings, signal, why))
+    if (!peer->Open(world, run.uri, run.settings, kRate, kBlock, why))
     {
       std::printf("skipped: %s %s\n", run.name, why.c_str());
       continue;
@@ -451,7 +262,8 @@ int main(int argc, char** argv)
     peers.push_back(std::move(peer));
     if (std::strncmp(run.name, "x42 darc", 8) == 0)
       darcIndex = static_cast<int>(contenders.size());
-    contenders.push_back({run.name, [p](size_t pos) { p->Block(pos); }, {}});
+    contenders.push_back(
+      {run.name, [p, &signal](size_t pos) { p->Block(&signal.in32[0][pos], &signal.in32[1][pos], kBlock); }, {}});
   }
 
   std::printf("load average before: %s\n", LoadAverage().c_str());
