@@ -197,14 +197,9 @@ void Measure(const kernels::Kernels& k, int rounds)
 
       // 4× path, on the same widened input.
       int count = 0;
-      TIMED(9, {
-        double* upA = nullptr;
-        double* upB = nullptr;
-        count = fenmoor::HalfBandResampler::processPair(*os.GetUpsampler(0), *os.GetUpsampler(1), scratch[0].data(),
-                                                        scratch[1].data(), kBlock, upA, upB);
-        std::copy_n(upA, count, over[0].data());
-        std::copy_n(upB, count, over[1].data());
-      });
+      TIMED(9, count = fenmoor::HalfBandResampler::processPairInto(*os.GetUpsampler(0), *os.GetUpsampler(1),
+                                                                   scratch[0].data(), scratch[1].data(), kBlock,
+                                                                   over[0].data(), over[1].data(), kBlock * kFactor));
       over192.Run(over[0].data(), over[1].data(), count, times, 10, b);
       TIMED(15, {
         double* downA = nullptr;
