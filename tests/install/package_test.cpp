@@ -20,29 +20,22 @@ using install_test::InstallFixture;
 using install_test::RunResult;
 
 class Package : public InstallFixture
-{
-protected:
-  /** Makes the package into the test's directory; its path, or empty on failure. */
-  std::string MakePackage()
-  {
-    const RunResult pack = Run({KESTREL_CPACK_COMMAND, "-G", "DEB", "--config",
-                                std::string(KESTREL_BINARY_DIR) + "/CPackConfig.cmake", "-B", dir.string()});
-    EXPECT_EQ(pack.exitCode, 0) << pack.output;
-    std::string deb;
-    for (const auto& entry : install_test::fs::directory_iterator(dir))
-    {
-      if (entry.path().extension() == ".deb")
-        deb = entry.path().string();
-    }
-    EXPECT_NE(deb.find("/kestrel_" KESTREL_VERSION "_"), std::string::npos) << pack.output;
-    return deb;
-  }
-};
+{};
 
-TEST_F(Package, DebianPackageHoldsTheModuleAndTheToolAndDeclaresItsDependencies)
+// One test, so that the package is made once: it takes seconds, and two packaging runs at
+// once would both check the build tree.
+TEST_F(Package, DebianPackageHoldsItsFilesDeclaresItsDependenciesAndPassesLintian)
 {
-  const std::string deb = MakePackage();
-  ASSERT_FALSE(deb.empty());
+  const RunResult pack = Run({KESTREL_CPACK_COMMAND, "-G", "DEB", "--config",
+                              std::string(KESTREL_BINARY_DIR) + "/CPackConfig.cmake", "-B", dir.string()});
+  ASSERT_EQ(pack.exitCode, 0) << pack.output;
+  std::string deb;
+  for (const auto& entry : install_test::fs::directory_iterator(dir))
+  {
+    if (entry.path().extension() == ".deb")
+      deb = entry.path().string();
+  }
+  ASSERT_NE(deb.find("/kestrel_" KESTREL_VERSION "_"), std::string::npos) << pack.output;
 
   const RunResult contents = Run({"dpkg-deb", "-c", deb});
   ASSERT_EQ(contents.exitCode, 0) << contents.output;
@@ -109,20 +102,16 @@ TEST_F(Package, DebianPackageHoldsTheModuleAndTheToolAndDeclaresItsDependencies)
                            "\nLicense: Apache-2.0\n", "/usr/share/common-licenses/Apache-2.0",
                            "\n Permission is hereby granted, free of charge,"})
     EXPECT_NE(copyright.find(text), std::string::npos) << text << "\n" << copyright;
-}
 
-TEST_F(Package, LintianFindsNoErrorOrWarning)
-{
+  // Debian's rules, as Debian's own checker reads them: no error and no warning (the
+  // informational tags may stay). No lintianrc of the user or the machine, and Debian's
+  // profile whatever the machine's vendor.
   const std::string lintian = FindProgram("lintian");
   if (lintian.empty())
     GTEST_SKIP() << "lintian is not installed: the package was not checked against Debian's rules";
-  const std::string deb = MakePackage();
-  ASSERT_FALSE(deb.empty());
-
-  // No lintianrc of the user or the machine, and Debian's profile whatever the machine's vendor.
   const RunResult lint = Run({lintian, "--no-cfg", "--profile", "debian", "--fail-on", "error,warning", deb});
-  std::istringstream lines(lint.output);
-  for (std::string line; std::getline(lines, line);)
+  std::istringstream lintLines(lint.output);
+  for (std::string line; std::getline(lintLines, line);)
     EXPECT_FALSE(line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) << line;
   EXPECT_EQ(lint.exitCode, 0) << lint.output;
 }
