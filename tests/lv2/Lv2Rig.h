@@ -176,6 +176,11 @@ public:
     lilv_instance_activate(instance_);
     active_ = true;
   }
+  void Deactivate()
+  {
+    lilv_instance_deactivate(instance_);
+    active_ = false;
+  }
   void Run(uint32_t frames) { lilv_instance_run(instance_, frames); }
 
   uint32_t Index(const std::string& symbol) const
