@@ -27,11 +27,9 @@ if [ -z "${KESTREL_CHECK_KEEP:-}" ]; then trap 'rm -rf "$WORK"' EXIT; else echo 
 export XDG_CONFIG_HOME="$WORK/config" XDG_CACHE_HOME="$WORK/cache" XDG_DATA_HOME="$WORK/data" HOME="$WORK/home"
 mkdir -p "$WORK/lv2" "$XDG_CONFIG_HOME/ardour7/scripts" "$XDG_CONFIG_HOME/ardour7/export" "$HOME"
 ln -s "$BUNDLE" "$WORK/lv2/Kestrel.lv2"
-for spec in /usr/lib/lv2/*.lv2; do
-  # The specification bundles only (lv2-dev's), no other vendors' plug-ins.
-  if grep -qs "lv2plug.in/ns" "$spec/manifest.ttl" && ! grep -qs "a lv2:Plugin" "$spec/manifest.ttl"; then
-    ln -s "$spec" "$WORK/lv2/"
-  fi
+# The LV2 specification bundles (lv2-dev's), no other vendors' plug-ins.
+for manifest in $(dpkg -L lv2-dev | grep '\.lv2/manifest\.ttl$'); do
+  ln -s "$(dirname "$manifest")" "$WORK/lv2/"
 done
 export LV2_PATH="$WORK/lv2"
 cp scripts/ardour/kestrel-check-bursts.lua "$XDG_CONFIG_HOME/ardour7/scripts/"
@@ -91,5 +89,5 @@ for attempt in $(seq 1 "$ATTEMPTS"); do
   [ "$attempt" -lt "$ATTEMPTS" ] || { cat "$WORK/check.log" >&2; exit 1; }
 done
 
-grep "^RESULT" "$WORK/check.log" | sed 's/^RESULT /  /'
+grep -E "^RESULT (latency|freewheeling)" "$WORK/check.log" | sed 's/^RESULT /  /'
 python3 scripts/ardour/compare-bounces.py "$WORK/check.log"
