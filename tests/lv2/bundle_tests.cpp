@@ -42,11 +42,17 @@ int RunCommand(const std::string& command, std::string& output)
 
 TEST(LV2Bundle, TurtleValidatesAgainstTheLV2Schemas)
 {
+  // Against the specifications it uses, never against whatever else lies in the system's LV2
+  // folder: other vendors' bundles have errors of their own.
   std::string files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(KESTREL_LV2_SCHEMA_DIR))
-    if (entry.path().extension() == ".ttl")
-      files += " '" + entry.path().string() + "'";
-  ASSERT_FALSE(files.empty());
+  for (const char* spec : kSpecBundles)
+  {
+    const std::filesystem::path bundle = SpecBundlePath(spec);
+    ASSERT_TRUE(std::filesystem::is_directory(bundle)) << bundle << " is missing (lv2-dev installs it)";
+    for (const auto& entry : std::filesystem::directory_iterator(bundle))
+      if (entry.path().extension() == ".ttl")
+        files += " '" + entry.path().string() + "'";
+  }
   for (const char* ttl : {"manifest.ttl", "Kestrel.ttl", "presets.ttl"})
     files += std::string(" '") + KESTREL_LV2_BUNDLE + "/" + ttl + "'";
   std::string output;
