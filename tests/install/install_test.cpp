@@ -26,7 +26,7 @@ TEST_F(Install, PutsTheModuleIntoLibClapAndTheToolIntoBin)
   EXPECT_EQ(FilesBelow(prefix),
             (std::vector<std::string>{"bin/kestrel-render", "lib/clap/Kestrel.clap", "lib/lv2/Kestrel.lv2/Kestrel.so",
                                       "lib/lv2/Kestrel.lv2/Kestrel.ttl", "lib/lv2/Kestrel.lv2/manifest.ttl",
-                                      "lib/lv2/Kestrel.lv2/presets.ttl"}));
+                                      "lib/lv2/Kestrel.lv2/presets.ttl", "share/kestrel/pipewire/kestrel-voice.conf"}));
 
   // The installed module, through its entry point, as a host finds it.
   std::string error;

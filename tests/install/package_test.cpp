@@ -38,12 +38,14 @@ TEST_F(Package, DebianPackageHoldsTheModuleAndTheToolAndDeclaresItsDependencies)
   for (const char* file : {"Kestrel.so", "manifest.ttl", "Kestrel.ttl", "presets.ttl"})
     EXPECT_NE(contents.output.find(std::string(" ./usr/lib/lv2/Kestrel.lv2/") + file + "\n"), std::string::npos)
       << contents.output;
-  // The six files and their directories, nothing else.
+  EXPECT_NE(contents.output.find(" ./usr/share/kestrel/pipewire/kestrel-voice.conf\n"), std::string::npos)
+    << contents.output;
+  // The seven files and their directories, nothing else.
   size_t files = 0;
   std::istringstream lines(contents.output);
   for (std::string line; std::getline(lines, line);)
     files += line.rfind('-', 0) == 0 ? 1 : 0;
-  EXPECT_EQ(files, 6u) << contents.output;
+  EXPECT_EQ(files, 7u) << contents.output;
 
   auto field = [&](const char* name) {
     const RunResult r = Run({"dpkg-deb", "-f", deb, name});
