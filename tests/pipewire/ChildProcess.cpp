@@ -132,9 +132,21 @@ void ChildProcess::Stop()
     kill(-group, SIGKILL);
     Reap(true);
   }
-  // Whatever the program left in its group (a helper it started) goes too.
+  // Whatever the program left in its group (a helper it started) goes too, and is reaped
+  // here when this process is their subreaper (see BecomeSubreaper).
   kill(-group, SIGKILL);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (std::chrono::steady_clock::now() < end)
+  {
+    const pid_t r = waitpid(-group, nullptr, WNOHANG);
+    if (r < 0)
+      break; // none left in the group
+    if (r == 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
+
+void BecomeSubreaper() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
 
 bool ChildProcess::Running() { return !Reap(false); }
 

@@ -12,6 +12,10 @@
 namespace kestrel::test
 {
 
+/** Makes this process the parent of orphans of its children (a program whose parent ended
+ *  before it), so that ChildProcess::Stop reaps them too instead of leaving them to init. */
+void BecomeSubreaper();
+
 /** Full path of a program found in PATH, or empty. */
 std::string FindProgram(const std::string& name);
 

@@ -99,6 +99,8 @@ std::vector<std::string> PrivatePipeWire::MissingPrograms()
 
 PrivatePipeWire::PrivatePipeWire()
 {
+  // WirePlumber runs under dbus-run-session; when that ends first, WirePlumber comes to us.
+  BecomeSubreaper();
   char pattern[] = "/tmp/kestrel-pw-XXXXXX";
   if (const char* dir = mkdtemp(pattern))
     mDir = dir;
