@@ -16,15 +16,16 @@ namespace kestrel::test
 namespace
 {
 
-// Fixed rate and quantum: 1024 frames (21 ms) per cycle leave room for a busy machine.
+// Fixed rate and a long quantum: 8192 frames (171 ms) per cycle leave every client of the
+// graph ample time on a busy machine (a late one would lose a cycle of audio).
 constexpr const char* kDaemonConf = R"(context.properties = {
     core.daemon = true
     core.name = pipewire-0
     default.clock.rate = 48000
     default.clock.allowed-rates = [ 48000 ]
-    default.clock.quantum = 1024
-    default.clock.min-quantum = 1024
-    default.clock.max-quantum = 1024
+    default.clock.quantum = 8192
+    default.clock.min-quantum = 8192
+    default.clock.max-quantum = 8192
 }
 context.spa-libs = {
     audio.convert.* = audioconvert/libspa-audioconvert

@@ -166,13 +166,13 @@ std::string WithControl(std::string conf, const std::string& symbol, const std::
 }
 
 /**
- * Plays the signal (and half a second of silence, so the signal has passed through the graph
+ * Plays the signal (and a second of silence, so the signal has passed through the graph
  * when the player ends) into the test microphone while recording "Kestrel Voice".
  */
 std::vector<float> PlayThroughChain(PrivatePipeWire& pw, const std::vector<float>& signal)
 {
   std::vector<float> played = signal;
-  played.resize(signal.size() + kRate / 2, 0.0f);
+  played.resize(signal.size() + kRate, 0.0f);
   const std::string in = (pw.Dir() / "in.wav").string();
   const std::string out = (pw.Dir() / "out.wav").string();
   EXPECT_TRUE(WriteWav(in, played));
