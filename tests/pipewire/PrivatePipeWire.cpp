@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -133,7 +134,18 @@ std::vector<std::string> PrivatePipeWire::Environment(bool daemon) const
   env.push_back("LV2_PATH=" + mLv2Path);
   env.push_back("PIPEWIRE_DEBUG=2");
   if (daemon)
+  {
     env.push_back("PIPEWIRE_CONFIG_DIR=" + (mDir / "config").string());
+#ifdef KESTREL_PIPEWIRE_PRELOAD
+    // The sanitizer build's module needs its runtime loaded first; a finding ends the daemon
+    // (and fails the test) but the daemon's own leaks are not ours.
+    env.erase(std::remove_if(env.begin(), env.end(),
+                             [](const std::string& e) { return StartsWithAny(e, {"LD_PRELOAD=", "ASAN_OPTIONS="}); }),
+              env.end());
+    env.push_back("LD_PRELOAD=" KESTREL_PIPEWIRE_PRELOAD);
+    env.push_back("ASAN_OPTIONS=detect_leaks=0:abort_on_error=1");
+#endif
+  }
   return env;
 }
 

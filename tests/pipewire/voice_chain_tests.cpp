@@ -52,7 +52,7 @@ const Controls kSpeech = {{"threshold", -24.0f}, {"ratio", -3.0f},     {"gain", 
 
 #ifdef KESTREL_SANITIZED_BUILD
 #define SKIP_IF_MODULE_CANNOT_LOAD() \
-  GTEST_SKIP() << "an instrumented Kestrel.so cannot load into the uninstrumented PipeWire daemon"
+  GTEST_SKIP() << "a Kestrel.so built for ThreadSanitizer cannot load into the uninstrumented PipeWire daemon"
 #else
 #define SKIP_IF_MODULE_CANNOT_LOAD() (void)0
 #endif
@@ -283,6 +283,8 @@ TEST(VoiceChain, CompressesTheMicrophoneAsThePluginDoesWithTheSpeechSettings)
 
   ExpectSameAudio(PlayThroughChain(pw, signal), reference);
   EXPECT_TRUE(pw.DaemonRunning());
+  // Nothing from the sanitizers (in their build) about the plug-in inside the daemon.
+  EXPECT_EQ(pw.DaemonLog().find("runtime error"), std::string::npos) << pw.DaemonLog();
 }
 
 TEST(VoiceChain, OutOfRangeControlsFromTheConfigurationAndPwCliActAsTheNearestValueInRange)
