@@ -13,6 +13,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   dpkg-dev file lintian
   lv2-dev liblilv-dev sordi jalv jackd2
+  pipewire pipewire-bin wireplumber dbus
 )
 
 missing=()

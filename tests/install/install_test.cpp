@@ -29,7 +29,8 @@ TEST_F(Install, PutsTheModuleIntoLibClapAndTheToolIntoBin)
             (std::vector<std::string>{"bin/kestrel-render", "lib/clap/Kestrel.clap", "lib/lv2/Kestrel.lv2/Kestrel.so",
                                       "lib/lv2/Kestrel.lv2/Kestrel.ttl", "lib/lv2/Kestrel.lv2/manifest.ttl",
                                       "lib/lv2/Kestrel.lv2/presets.ttl", "share/doc/kestrel/LICENSE",
-                                      "share/doc/kestrel/THIRD-PARTY-NOTICES.md", "share/man/man1/kestrel-render.1"}));
+                                      "share/doc/kestrel/THIRD-PARTY-NOTICES.md", "share/kestrel/pipewire/kestrel-voice.conf",
+                                      "share/man/man1/kestrel-render.1"}));
 
   // The installed module, through its entry point, as a host finds it.
   std::string error;

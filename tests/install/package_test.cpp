@@ -44,7 +44,7 @@ TEST_F(Package, DebianPackageHoldsItsFilesDeclaresItsDependenciesAndPassesLintia
   for (const char* file : {"Kestrel.so", "manifest.ttl", "Kestrel.ttl", "presets.ttl"})
     EXPECT_NE(contents.output.find(std::string(" ./usr/lib/lv2/Kestrel.lv2/") + file + "\n"), std::string::npos)
       << contents.output;
-  for (const char* file : {"share/man/man1/kestrel-render.1.gz", "share/doc/kestrel/copyright",
+  for (const char* file : {"share/kestrel/pipewire/kestrel-voice.conf", "share/man/man1/kestrel-render.1.gz", "share/doc/kestrel/copyright",
                            "share/doc/kestrel/changelog.gz"})
     EXPECT_NE(contents.output.find(std::string(" ./usr/") + file + "\n"), std::string::npos) << contents.output;
   // Regular files only in the places above (and the plug-in's own data folder); no
@@ -67,7 +67,7 @@ TEST_F(Package, DebianPackageHoldsItsFilesDeclaresItsDependenciesAndPassesLintia
       EXPECT_TRUE(path.ends_with(".gz") || path.ends_with("/copyright")) << path;
     }
   }
-  EXPECT_GE(files, 9u) << contents.output;
+  EXPECT_GE(files, 10u) << contents.output;
   // Nothing for the package manager to run: the plug-ins are not libraries of the linker's
   // search path, so there is no ldconfig to call.
   const RunResult control = Run({"dpkg-deb", "-I", deb});
