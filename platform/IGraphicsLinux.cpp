@@ -52,7 +52,8 @@ IGraphicsLinux::~IGraphicsLinux()
 
 void* IGraphicsLinux::OpenWindow(void* pParent)
 {
-  if (mDisplay)
+  // An open window, or the controls of one that was lost, go first.
+  if (mDisplay || WindowLost())
     CloseWindow();
 
   Display* display = XOpenDisplay(nullptr);
