@@ -127,7 +127,8 @@ std::vector<float> ReadWav(const std::string& path)
   return info.channels == 1 ? samples : std::vector<float>{};
 }
 
-/** A temporary LV2 path holding only the built bundle (or nothing). */
+/** A temporary LV2 path holding the LV2 specification bundles and the built bundle (or not):
+ *  no other plug-in installed on the machine is seen by the daemon. */
 class Lv2Path
 {
 public:
@@ -136,7 +137,14 @@ public:
     char pattern[] = "/tmp/kestrel-pw-lv2-XXXXXX";
     if (const char* dir = mkdtemp(pattern))
       mDir = dir;
-    if (withBundle && !mDir.empty())
+    if (mDir.empty())
+      return;
+    std::error_code ec;
+    for (const char* spec : kestrel_lv2_test::kSpecBundles)
+      if (std::filesystem::is_directory(kestrel_lv2_test::SpecBundlePath(spec), ec))
+        std::filesystem::create_directory_symlink(kestrel_lv2_test::SpecBundlePath(spec),
+                                                  mDir / (std::string(spec) + ".lv2"), ec);
+    if (withBundle)
       std::filesystem::create_directory_symlink(KESTREL_LV2_BUNDLE, mDir / "Kestrel.lv2");
   }
   ~Lv2Path()
