@@ -202,13 +202,18 @@ void IGraphicsLinux::ReleaseWindowSystem()
   mParent = 0;
   mPresentable = false;
   mParentMapped = true;
+  ResetPointerState();
+  mForwardedKeys.reset();
+}
+
+void IGraphicsLinux::ResetPointerState()
+{
   mCursorHidden = false;
   mCursorLock = false;
   mDrag.Unlock();
   mMouseOutDuringDrag = false;
   mScaleResizeDrag = false;
   mClicks.Reset();
-  mForwardedKeys.reset();
 }
 
 void IGraphicsLinux::CloseWindow()
@@ -217,12 +222,7 @@ void IGraphicsLinux::CloseWindow()
     ReleaseWindowSystem();
   mWindowGone = false;
   mConnectionLost = false;
-  mCursorHidden = false;
-  mCursorLock = false;
-  mDrag.Unlock();
-  mMouseOutDuringDrag = false;
-  mScaleResizeDrag = false;
-  mClicks.Reset();
+  ResetPointerState();
   RemoveAllControls();
 }
 

@@ -154,6 +154,8 @@ private:
    *  and the connection. On a broken connection nothing more is sent or awaited: only
    *  client memory is freed (Xlib discards the requests of a connection that failed). */
   void ReleaseWindowSystem();
+  /** Forgets the cursor, drag and click state of a pointer gesture in progress. */
+  void ResetPointerState();
   /** Whether the window went away without the host closing the editor. */
   bool WindowLost() const { return mWindowGone || mConnectionLost; }
   /** A lost window is let go and the delegate told. Called where no event handler is
