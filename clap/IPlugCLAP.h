@@ -174,6 +174,9 @@ private:
   bool OpenGUIWindow();
   /** The view exists; false also when it went away behind the adapter's back. */
   bool IsWindowOpen() const { return mWindowOpen && GetUI() != nullptr; }
+  /** The view lost its window (the host's window destroyed, the X server gone): the
+   *  parent is forgotten, so show answers false until set_parent gives a new one. */
+  void OnEditorWindowLost() override;
   /** Closes the editor window, if there is one, through the editor delegate. */
   void CloseEditorWindow();
   /** Hands every descriptor still watched back to the host. */

@@ -170,11 +170,17 @@ bool IPlugCLAP::OpenGUIWindow()
   {
     // The editor may have opened at another size than the host knows (at the user's stored
     // display scale, made so from the start): the host is asked for the window it needs.
-    const float p = ui->GetPlatformWindowScale();
-    EditorResize(static_cast<int>(p * static_cast<float>(ui->WindowWidth())),
-                 static_cast<int>(p * static_cast<float>(ui->WindowHeight())));
+    EditorResize(ui->PlatformWindowWidth(), ui->PlatformWindowHeight());
   }
   return mWindowOpen;
+}
+
+void IPlugCLAP::OnEditorWindowLost()
+{
+  IPlugAPIBase::OnEditorWindowLost();
+  // The window id may be reused by the X server for something else: never open in it again.
+  mWindowOpen = false;
+  mParentWindow = nullptr;
 }
 
 void IPlugCLAP::CloseEditorWindow()

@@ -76,6 +76,10 @@ void IPlugAPIBase::OnTimer(Timer&)
   if (mInTimer.exchange(true, std::memory_order_acquire))
     return;
 
+  // An editor whose window went away (host window destroyed, X server gone) is closed
+  // here, outside the view's own calls.
+  ReleaseLostWindow();
+
   if (HasUI())
   {
     while (mParamChangeFromProcessor.ElementsAvailable())

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <mutex>
 
 #include "IGraphicsEditorDelegate.h"
@@ -293,16 +294,23 @@ void IGraphics::BeginFrame()
 // -------------------------------------------------------------------------------------
 // Scaling and size
 
+int ScaledPixels(int points, float scale)
+{
+  const double exact = static_cast<double>(points) * static_cast<double>(scale);
+  if (!std::isfinite(exact) || exact <= 0.0)
+    return 0;
+  const double pixels = std::ceil(exact - 0.01);
+  return pixels >= static_cast<double>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
+                                                                         : static_cast<int>(pixels);
+}
+
 void IGraphics::SetScreenScale(float scale)
 {
   if (!std::isfinite(scale) || scale <= 0.f)
     return;
 
   mScreenScale = scale;
-  const float windowScale = GetPlatformWindowScale();
-  const int windowWidth = static_cast<int>(windowScale * static_cast<float>(WindowWidth()));
-  const int windowHeight = static_cast<int>(windowScale * static_cast<float>(WindowHeight()));
-  PlatformResize(mDelegate.EditorResizeFromUI(windowWidth, windowHeight, true));
+  PlatformResize(mDelegate.EditorResizeFromUI(PlatformWindowWidth(), PlatformWindowHeight(), true));
   ForAllControlsFunc([](IControl* c) { c->OnRescale(); });
   ForAllControlsFunc([](IControl* c) { c->SetDirty(false, kNoValIdx); });
   DrawResize();
@@ -328,10 +336,7 @@ void IGraphics::Resize(int w, int h, float scale, bool needsPlatformResize)
   mWidth = w;
   mHeight = h;
 
-  const float windowScale = GetPlatformWindowScale();
-  const int windowWidth = static_cast<int>(windowScale * static_cast<float>(WindowWidth()));
-  const int windowHeight = static_cast<int>(windowScale * static_cast<float>(WindowHeight()));
-  PlatformResize(mDelegate.EditorResizeFromUI(windowWidth, windowHeight, needsPlatformResize));
+  PlatformResize(mDelegate.EditorResizeFromUI(PlatformWindowWidth(), PlatformWindowHeight(), needsPlatformResize));
   ForAllControlsFunc([](IControl* c) { c->OnRescale(); });
   ForAllControlsFunc([](IControl* c) { c->SetDirty(false, kNoValIdx); });
   DrawResize();

@@ -29,6 +29,15 @@ namespace iplug::igraphics
 
 class IGEditorDelegate;
 
+/**
+ * Whole device pixels for a length in points at scale: the product rounded up, so a pixel
+ * the editor covers only in part still belongs to it (at 1.25, 650 points are 813 pixels,
+ * the last one holding the resize corner's edge). A product within 1/100 of a whole number
+ * counts as that number, so float noise never adds a pixel (650 × 1.2f is 780). The one
+ * rule for every size: the window, its drawing surface and the size the host is told.
+ */
+int ScaledPixels(int points, float scale);
+
 class IGraphics
 {
 public:
@@ -188,8 +197,12 @@ public:
   float GetDrawScale() const { return mDrawScale; }
   float GetScreenScale() const { return mScreenScale; }
   float GetBackingPixelScale() const { return mScreenScale * mDrawScale; }
-  /** Native points per window pixel as the host counts them (1 on this platform). */
+  /** Window pixels (as the host counts them) per native point (1 on this platform). */
   virtual float GetPlatformWindowScale() const { return 1.f; }
+  /** The window's size as the host counts it: the size in points at the platform's window
+   *  scale, by ScaledPixels. */
+  int PlatformWindowWidth() const { return ScaledPixels(WindowWidth(), GetPlatformWindowScale()); }
+  int PlatformWindowHeight() const { return ScaledPixels(WindowHeight(), GetPlatformWindowScale()); }
   float GetMinScale() const { return mMinScale; }
   float GetMaxScale() const { return mMaxScale; }
 

@@ -61,7 +61,24 @@ void IGEditorDelegate::CloseWindow()
     mGraphics->CloseWindow();
     mGraphics.reset();
   }
+  mWindowLost = false;
   mClosing = false;
+}
+
+void IGEditorDelegate::OnEditorWindowLost()
+{
+  if (mGraphics)
+    mWindowLost = true;
+}
+
+bool IGEditorDelegate::ReleaseLostWindow()
+{
+  if (!mWindowLost)
+    return false;
+  mWindowLost = false;
+  if (mGraphics)
+    CloseWindow();
+  return true;
 }
 
 void IGEditorDelegate::OnParentWindowResize(int width, int height)
@@ -88,20 +105,21 @@ void IGEditorDelegate::OnParentWindowResize(int width, int height)
   const float minScale = pGraphics->GetMinScale();
   const float maxScale = pGraphics->GetMaxScale();
 
+  // The window the context makes at scale s (its size in points, then in window pixels by
+  // the one rounding rule) is exactly the host's.
   auto fits = [&](float s) {
     return s == std::clamp(s, minScale, maxScale) &&
-           static_cast<int>(static_cast<float>(static_cast<int>(s * static_cast<float>(ew))) * p) == width &&
-           static_cast<int>(static_cast<float>(static_cast<int>(s * static_cast<float>(eh))) * p) == height;
+           ScaledPixels(static_cast<int>(s * static_cast<float>(ew)), p) == width &&
+           ScaledPixels(static_cast<int>(s * static_cast<float>(eh)), p) == height;
   };
 
-  // The logical size that maps onto the window's pixels.
+  // The smallest size in points that maps onto the window's pixels (or the nearest below).
   auto logical = [p](float f, int pixels) {
-    float l = std::ceil(f);
-    if (static_cast<int>((l - 1.f) * p) == pixels)
-      l -= 1.f;
-    else if (static_cast<int>(l * p) < pixels)
-      l += 1.f;
-    return l;
+    const float base = std::floor(f);
+    for (float l = std::max(base - 1.f, 1.f); l <= base + 1.f; l += 1.f)
+      if (ScaledPixels(static_cast<int>(l), p) == pixels)
+        return l;
+    return base;
   };
   const float lw = logical(fw, width);
   const float lh = logical(fh, height);

@@ -38,6 +38,17 @@ public:
   void* OpenWindow(void* pParent) override;
   /** Calls OnUIClose, remembers the context's size and scale, closes and destroys it. */
   void CloseWindow() override;
+  /**
+   * The view lost its window without being closed (the host's window was destroyed, or
+   * the window system's connection broke) and has let go of the window system already.
+   * The context is not destroyed here, inside the view's own call: ReleaseLostWindow does
+   * that later. Plug-in formats extend this to forget the host's window.
+   */
+  virtual void OnEditorWindowLost();
+  /** Closes the editor (CloseWindow) if its window was lost; true when it did. Called
+   *  from the main-thread idle tick. */
+  bool ReleaseLostWindow();
+  bool EditorWindowLost() const { return mWindowLost; }
   /** Fills a host window of width × height pixels: by scaling the editor when a draw
    *  scale reproduces that size exactly, else by resizing it at scale 1. */
   void OnParentWindowResize(int width, int height) override;
@@ -95,6 +106,7 @@ private:
   float mLastScale = 0.f;
   float mScreenScale = 0.f; // the host's screen scale, 0 until it gives one
   bool mClosing = false;
+  bool mWindowLost = false; // the open context's window went away: close at the next tick
 };
 
 } // namespace iplug::igraphics

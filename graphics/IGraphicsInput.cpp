@@ -290,7 +290,8 @@ bool IGraphics::OnMouseOver(float x, float y, const IMouseMod& mod)
 
 void IGraphics::OnMouseOut()
 {
-  mCursorType = SetMouseCursor(ECursor::Arrow);
+  // SetMouseCursor stores the arrow (its result is the kind it replaced).
+  SetMouseCursor(ECursor::Arrow);
   ForAllControlsFunc([](IControl* c) { c->OnMouseOut(); });
   mMouseOver = nullptr;
   mMouseOverIdx = -1;

@@ -63,11 +63,7 @@ bool LV2EditorUI::Open(void* parent, LV2UI_Widget* widget)
   // The editor may open at another size than its default (the user's stored display scale):
   // the host learns the window's size now.
   if (const igraphics::IGraphics* ui = mPlug.GetUI())
-  {
-    const float p = ui->GetPlatformWindowScale();
-    RequestResize(static_cast<int>(p * static_cast<float>(ui->WindowWidth())),
-                  static_cast<int>(p * static_cast<float>(ui->WindowHeight())));
-  }
+    RequestResize(ui->PlatformWindowWidth(), ui->PlatformWindowHeight());
   return true;
 }
 

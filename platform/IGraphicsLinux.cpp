@@ -27,12 +27,11 @@ constexpr long kViewEventMask = ExposureMask | StructureNotifyMask | ButtonPress
                                 ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
                                 LeaveWindowMask | KeyPressMask | KeyReleaseMask;
 
-/** The window size for the context's surface: the surface's own size, at least 1 × 1. */
+/** The window's size: the context's surface's (and the host's) size, at least 1 × 1. */
 void ViewSize(const IGraphicsCairo& g, int& w, int& h)
 {
-  const float screen = g.GetScreenScale();
-  w = std::max(1, static_cast<int>(std::ceil(static_cast<float>(g.WindowWidth()) * screen)));
-  h = std::max(1, static_cast<int>(std::ceil(static_cast<float>(g.WindowHeight()) * screen)));
+  w = std::max(1, ScaledPixels(g.WindowWidth(), g.GetScreenScale()));
+  h = std::max(1, ScaledPixels(g.WindowHeight(), g.GetScreenScale()));
 }
 
 } // namespace
@@ -53,12 +52,17 @@ IGraphicsLinux::~IGraphicsLinux()
 
 void* IGraphicsLinux::OpenWindow(void* pParent)
 {
-  if (mDisplay)
+  // An open window, or the controls of one that was lost, go first.
+  if (mDisplay || WindowLost())
     CloseWindow();
 
   Display* display = XOpenDisplay(nullptr);
   if (!display)
     return nullptr;
+  // An I/O error on this connection (the server went away) must not end the host: the
+  // handler marks the connection broken and Xlib returns to the view.
+  mConnectionLost = false;
+  XSetIOErrorExitHandler(display, &IGraphicsLinux::OnConnectionBroken, this);
 
   Window window = 0;
   Window parent = pParent ? static_cast<Window>(reinterpret_cast<uintptr_t>(pParent))
@@ -79,6 +83,10 @@ void* IGraphicsLinux::OpenWindow(void* pParent)
     mParent = parent;
     mWindowGone = false;
     mPresentable = false;
+    // The host's window tells this connection when it is unmapped, mapped or destroyed.
+    mParentMapped = parentAttrs.map_state != IsUnmapped;
+    if (parent != DefaultRootWindow(display))
+      XSelectInput(display, parent, StructureNotifyMask);
 
     // Without a screen scale from the host the desktop's (Xft.dpi) applies.
     ApplyDesktopScale();
@@ -143,47 +151,78 @@ void* IGraphicsLinux::OpenWindow(void* pParent)
   return mDisplay ? GetWindow() : nullptr;
 }
 
-void IGraphicsLinux::CloseWindow()
+void IGraphicsLinux::OnConnectionBroken(Display*, void* view)
 {
-  if (mDisplay)
+  // Inside Xlib, from whatever call of the view read or wrote the connection: only mark
+  // it. The view lets go of it once that call has returned (AbandonIfLost).
+  static_cast<IGraphicsLinux*>(view)->mConnectionLost = true;
+}
+
+void IGraphicsLinux::AbandonIfLost()
+{
+  if (!mDisplay || !WindowLost())
+    return;
+  ReleaseWindowSystem();
+  // The controls stay until the delegate closes the editor: an event handler up the stack
+  // may still hold one.
+  GetDelegate()->OnEditorWindowLost();
+}
+
+void IGraphicsLinux::ReleaseWindowSystem()
+{
+  // An open menu reports that nothing was chosen (its owner ends its gesture); an open
+  // text field is dropped.
+  ForceEndUserEdit();
+  if (mPopupMenu)
   {
-    // An open menu reports that nothing was chosen (its owner ends its gesture); an open
-    // text field is dropped.
-    ForceEndUserEdit();
-    if (mPopupMenu)
-    {
-      X11ErrorTrap trap(mDisplay);
-      mPopupMenu.reset();
-      SetControlValueAfterPopupMenu(nullptr);
-    }
-    StopTimers();
-
-    Display* display = mDisplay;
-    {
-      X11ErrorTrap trap(display);
-      ReturnFocus();
-      mCursors.reset();
-      mBlitter.reset();
-      if (!mWindowGone && mWindow)
-        XDestroyWindow(display, mWindow);
-      XSync(display, False);
-      // Closing flushes and reads what is left: still inside the trap.
-      XCloseDisplay(display);
-    }
-    mDisplay = nullptr;
-    mWindow = 0;
-    mParent = 0;
-    mWindowGone = false;
-    mPresentable = false;
+    X11ErrorTrap trap(mDisplay);
+    mPopupMenu.reset();
+    SetControlValueAfterPopupMenu(nullptr);
   }
+  StopTimers();
 
+  Display* display = mDisplay;
+  {
+    X11ErrorTrap trap(display);
+    const bool live = !mConnectionLost;
+    if (live)
+      ReturnFocus();
+    mCursors.reset();
+    mBlitter.reset();
+    if (live && !mWindowGone && mWindow)
+      XDestroyWindow(display, mWindow);
+    if (live)
+      XSync(display, False);
+    // Closing flushes and reads what is left: still inside the trap. A broken connection
+    // is only freed.
+    XCloseDisplay(display);
+  }
+  mDisplay = nullptr;
+  mWindow = 0;
+  mParent = 0;
+  mPresentable = false;
+  mParentMapped = true;
+  ResetPointerState();
+  mForwardedKeys.reset();
+}
+
+void IGraphicsLinux::ResetPointerState()
+{
   mCursorHidden = false;
   mCursorLock = false;
   mDrag.Unlock();
   mMouseOutDuringDrag = false;
   mScaleResizeDrag = false;
   mClicks.Reset();
-  mForwardedKeys.reset();
+}
+
+void IGraphicsLinux::CloseWindow()
+{
+  if (mDisplay)
+    ReleaseWindowSystem();
+  mWindowGone = false;
+  mConnectionLost = false;
+  ResetPointerState();
   RemoveAllControls();
 }
 
@@ -194,7 +233,7 @@ void* IGraphicsLinux::GetWindow()
 
 void IGraphicsLinux::PlatformResize(bool)
 {
-  if (!mDisplay || !mWindow || mWindowGone)
+  if (!mDisplay || !mWindow || WindowLost())
     return;
   X11ErrorTrap trap(mDisplay);
   int w = 0, h = 0;
@@ -242,12 +281,18 @@ bool IGraphicsLinux::OnFrame()
 {
   if (!mDisplay)
     return false;
-  X11ErrorTrap trap(mDisplay);
-  // Events first (also those Xlib queued while the descriptor showed nothing new).
-  ProcessEvents();
-  const bool drawn = mDisplay && DrawFrame();
-  if (mDisplay)
-    XFlush(mDisplay);
+  bool drawn = false;
+  {
+    X11ErrorTrap trap(mDisplay);
+    // Events first (also those Xlib queued while the descriptor showed nothing new).
+    ProcessEvents();
+    // While the host's window is unmapped nothing would show: the controls stay dirty
+    // until it is mapped again.
+    drawn = mDisplay && !WindowLost() && mParentMapped && DrawFrame();
+    if (mDisplay && !WindowLost())
+      XFlush(mDisplay);
+  }
+  AbandonIfLost();
   return drawn;
 }
 
@@ -255,13 +300,16 @@ void IGraphicsLinux::OnDisplayReadable()
 {
   if (!mDisplay)
     return;
-  X11ErrorTrap trap(mDisplay);
-  ProcessEvents();
-  // Without a frame timer, what the events changed is drawn here (nothing animates).
-  if (mDisplay && !mTimer)
-    DrawFrame();
-  if (mDisplay)
-    XFlush(mDisplay);
+  {
+    X11ErrorTrap trap(mDisplay);
+    ProcessEvents();
+    // Without a frame timer, what the events changed is drawn here (nothing animates).
+    if (mDisplay && !mTimer && !WindowLost() && mParentMapped)
+      DrawFrame();
+    if (mDisplay && !WindowLost())
+      XFlush(mDisplay);
+  }
+  AbandonIfLost();
 }
 
 void IGraphicsLinux::DrawResize()
@@ -279,7 +327,7 @@ void IGraphicsLinux::PresentRegion(int x, int y, int w, int h)
 void IGraphicsLinux::CopyToWindow(int x, int y, int w, int h)
 {
   cairo_surface_t* surface = GetSurface();
-  if (!mDisplay || mWindowGone || !mBlitter || !surface)
+  if (!mDisplay || WindowLost() || !mBlitter || !surface)
     return;
   const uint8_t* pixels = cairo_image_surface_get_data(surface);
   if (!pixels)

@@ -8,6 +8,16 @@
 // headless. Everything runs on the host's main thread: the frame timer and the
 // connection's readable descriptor come from the editor delegate, which gets them from
 // the host.
+//
+// The window can go without the host closing the editor: the host destroys its window
+// (the view goes with it), or the X server goes away (a crashed session, a dropped remote
+// display). Either way the view lets go of the window system at the end of the frame or
+// read that found out, hands back its timer and descriptor watch and tells the delegate,
+// which releases the context later (IGEditorDelegate::OnEditorWindowLost). A broken
+// connection never ends the process: its I/O error is caught (X11ErrorTrap and the
+// connection's exit handler) and the connection is only freed, never written to again.
+// A host window that is merely unmapped (hidden, minimised) keeps the editor: frames are
+// not drawn while it is unmapped and resume when it is mapped again.
 
 #include <bitset>
 #include <cstdint>
@@ -55,6 +65,8 @@ public:
    *  connection and removes every control. */
   void CloseWindow() override;
   void* GetWindow() override;
+  /** False also once the window was lost (destroyed with the host's window, or the X
+   *  connection broke), before the delegate released the context. */
   bool WindowIsOpen() override { return mDisplay != nullptr; }
   /** The view's size in device pixels: window size × screen scale. */
   void PlatformResize(bool parentHasResized) override;
@@ -101,6 +113,10 @@ public:
   /** Whether the frame timer and descriptor watching were granted by the delegate. */
   bool HasFrameTimer() const { return mTimer != nullptr; }
   bool WatchesDisplayFd() const { return mFdWatched; }
+  /** Whether the X connection broke (until the window is closed). */
+  bool ConnectionLost() const { return mConnectionLost; }
+  /** Whether frames are drawn: false while the host's window is unmapped. */
+  bool DrawsFrames() const { return mParentMapped; }
   /** The open popup menu's or text field's window (0 when none). */
   unsigned long GetPopupMenuWindow() const;
   unsigned long GetTextEntryWindow() const;
@@ -117,6 +133,8 @@ private:
   /** Drains the connection: every queued event is handled. */
   void ProcessEvents();
   void HandleEvent(_XEvent& event);
+  /** Structure events of the host's window: mapped, unmapped, destroyed. */
+  void HandleParentEvent(_XEvent& event);
   void HandleButtonPress(_XEvent& event);
   void HandleButtonRelease(_XEvent& event);
   void HandleMotion(_XEvent& event);
@@ -132,14 +150,30 @@ private:
   void ApplyDesktopScale();
   void StartTimers();
   void StopTimers();
+  /** Ends menus and text entry, stops the timers and frees the window-system resources
+   *  and the connection. On a broken connection nothing more is sent or awaited: only
+   *  client memory is freed (Xlib discards the requests of a connection that failed). */
+  void ReleaseWindowSystem();
+  /** Forgets the cursor, drag and click state of a pointer gesture in progress. */
+  void ResetPointerState();
+  /** Whether the window went away without the host closing the editor. */
+  bool WindowLost() const { return mWindowGone || mConnectionLost; }
+  /** A lost window is let go and the delegate told. Called where no event handler is
+   *  running (at the end of a frame or a read). */
+  void AbandonIfLost();
+  /** The connection's I/O-error exit handler: marks the connection broken and returns,
+   *  so that the process goes on. */
+  static void OnConnectionBroken(_XDisplay* display, void* view);
   /** Closes the text field as result says: Commit applies its text, Cancel nothing. */
   void FinishTextEntry(ETextEntryResult result);
 
   _XDisplay* mDisplay = nullptr;
   unsigned long mWindow = 0;
   unsigned long mParent = 0;
-  bool mWindowGone = false;  // destroyed with the host's window before CloseWindow
-  bool mPresentable = false; // the off-screen image holds a drawn frame
+  bool mWindowGone = false;     // destroyed with the host's window before CloseWindow
+  bool mConnectionLost = false; // the connection had an I/O error: never used again
+  bool mParentMapped = true;    // the host's window is mapped: frames are drawn
+  bool mPresentable = false;    // the off-screen image holds a drawn frame
 
   std::unique_ptr<iplug::Timer> mTimer;
   bool mFdWatched = false;

@@ -44,7 +44,8 @@ void IGraphicsLinux::ProcessEvents()
 {
   Display* display = mDisplay;
   // Never blocks: only what is already there (or readable without waiting) is handled.
-  while (mDisplay == display && XPending(display) > 0)
+  // A broken connection has nothing more to give (XPending reports 0 then as well).
+  while (mDisplay == display && !mConnectionLost && XPending(display) > 0)
   {
     XEvent event;
     XNextEvent(display, &event);
@@ -74,6 +75,11 @@ void IGraphicsLinux::HandleEvent(XEvent& event)
     return;
   }
 
+  if (event.xany.window == mParent && mParent != mWindow)
+  {
+    HandleParentEvent(event);
+    return;
+  }
   if (event.xany.window != mWindow)
     return;
 
@@ -85,7 +91,8 @@ void IGraphicsLinux::HandleEvent(XEvent& event)
         CopyToWindow(event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height);
       break;
     case DestroyNotify:
-      // Destroyed with the host's window: nothing may be sent to it any more.
+      // Destroyed with the host's window: nothing may be sent to it any more, and the
+      // editor closes once this frame is over.
       if (event.xdestroywindow.window == mWindow)
         mWindowGone = true;
       break;
@@ -96,6 +103,26 @@ void IGraphicsLinux::HandleEvent(XEvent& event)
     case LeaveNotify: HandleCrossing(event); break;
     case KeyPress:
     case KeyRelease: HandleKey(event); break;
+    default: break;
+  }
+}
+
+void IGraphicsLinux::HandleParentEvent(XEvent& event)
+{
+  switch (event.type)
+  {
+    case UnmapNotify:
+      // Hidden or minimised, not closed: the editor stays and stops drawing.
+      mParentMapped = false;
+      break;
+    case MapNotify:
+      // Shown again: the dirty controls draw at the next frame; Expose repairs the rest.
+      mParentMapped = true;
+      break;
+    case DestroyNotify:
+      // The view went with it (its own DestroyNotify came first).
+      mWindowGone = true;
+      break;
     default: break;
   }
 }
@@ -225,7 +252,7 @@ void IGraphicsLinux::HandleMotion(XEvent& event)
   const DragTracker::Motion d = mDrag.Move(m.x, m.y, scale);
   if (d.ignore)
     return;
-  if (d.warp && !mWindowGone)
+  if (d.warp && !WindowLost())
     XWarpPointer(mDisplay, None, mWindow, 0, 0, 0, 0, mDrag.LockedPixelX(), mDrag.LockedPixelY());
   OnMouseDrag(OnePoint(x, y, d.dX, d.dY, mod));
 }
@@ -275,7 +302,7 @@ void IGraphicsLinux::HandleKey(XEvent& event)
   const bool press = event.type == KeyPress;
   const bool handled = press ? OnKeyDown(mDrag.PrevX(), mDrag.PrevY(), key)
                              : OnKeyUp(mDrag.PrevX(), mDrag.PrevY(), key);
-  if (handled || !mDisplay || mParent == DefaultRootWindow(mDisplay))
+  if (handled || !mDisplay || WindowLost() || mParent == DefaultRootWindow(mDisplay))
     return;
 
   // Not the editor's: the host's window gets the same key, so its shortcuts keep working.
@@ -292,13 +319,13 @@ void IGraphicsLinux::HandleKey(XEvent& event)
 
 void IGraphicsLinux::TakeFocus(unsigned long time)
 {
-  if (!mWindowGone)
+  if (!WindowLost())
     XSetInputFocus(mDisplay, mWindow, RevertToParent, time);
 }
 
 void IGraphicsLinux::ReturnFocus()
 {
-  if (!mDisplay || mWindowGone)
+  if (!mDisplay || WindowLost())
     return;
   Window focus = None;
   int revert = 0;
@@ -312,7 +339,7 @@ void IGraphicsLinux::ReturnFocus()
 
 void IGraphicsLinux::ApplyCursor()
 {
-  if (!mDisplay || !mWindow || mWindowGone || !mCursors)
+  if (!mDisplay || !mWindow || WindowLost() || !mCursors)
     return;
   const Cursor cursor = mCursorHidden ? mCursors->Blank() : mCursors->Get(GetMouseCursor());
   XDefineCursor(mDisplay, mWindow, cursor);
@@ -321,7 +348,7 @@ void IGraphicsLinux::ApplyCursor()
 ECursor IGraphicsLinux::SetMouseCursor(ECursor cursorType)
 {
   const ECursor previous = IGraphics::SetMouseCursor(cursorType);
-  if (mDisplay && !mCursorHidden)
+  if (mDisplay && !WindowLost() && !mCursorHidden)
   {
     X11ErrorTrap trap(mDisplay);
     ApplyCursor();
@@ -346,7 +373,7 @@ void IGraphicsLinux::HideMouseCursor(bool hide, bool lock)
   else
     mDrag.Unlock();
 
-  if (mDisplay)
+  if (mDisplay && !WindowLost())
   {
     X11ErrorTrap trap(mDisplay);
     ApplyCursor();
@@ -366,7 +393,7 @@ void IGraphicsLinux::MoveMouseCursor(float x, float y)
   mLastPx = px;
   mLastPy = py;
 
-  if (mDisplay && !mWindowGone)
+  if (mDisplay && !WindowLost())
   {
     X11ErrorTrap trap(mDisplay);
     XWarpPointer(mDisplay, None, mWindow, 0, 0, 0, 0, px, py);
@@ -378,7 +405,7 @@ void IGraphicsLinux::GetMouseLocation(float& x, float& y) const
 {
   x = mDrag.PrevX();
   y = mDrag.PrevY();
-  if (!mDisplay || mWindowGone)
+  if (!mDisplay || WindowLost())
     return;
 
   X11ErrorTrap trap(mDisplay);

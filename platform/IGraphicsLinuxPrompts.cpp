@@ -34,7 +34,7 @@ void NativeRect(const IRECT& r, float scale, int& x, int& y, int& w, int& h)
 void IGraphicsLinux::CreatePlatformTextEntry(int paramIdx, const IText& text, const IRECT& bounds, int length,
                                              const char* str)
 {
-  if (!mDisplay || mWindowGone || !mBlitter)
+  if (!mDisplay || WindowLost() || !mBlitter)
   {
     // No view: the entry ends at once, nothing applied.
     ClearInTextEntryControl();
@@ -97,7 +97,7 @@ void IGraphicsLinux::ForceEndUserEdit()
 IPopupMenu* IGraphicsLinux::CreatePlatformPopupMenu(IPopupMenu& menu, const IRECT& bounds, bool& isAsync)
 {
   isAsync = false;
-  if (!mDisplay || mWindowGone || !mBlitter)
+  if (!mDisplay || WindowLost() || !mBlitter)
     return nullptr;
 
   X11ErrorTrap trap(mDisplay);

@@ -8,6 +8,7 @@ namespace
 
 X11ErrorTrap* sInnermost = nullptr;
 int (*sPrevious)(Display*, XErrorEvent*) = nullptr;
+int (*sPreviousIO)(Display*) = nullptr;
 unsigned long sTotalTrapped = 0;
 
 } // namespace
@@ -15,7 +16,10 @@ unsigned long sTotalTrapped = 0;
 X11ErrorTrap::X11ErrorTrap(Display* display) : mDisplay(display), mOuter(sInnermost)
 {
   if (!mOuter)
+  {
     sPrevious = XSetErrorHandler(&X11ErrorTrap::Handler);
+    sPreviousIO = XSetIOErrorHandler(&X11ErrorTrap::IOHandler);
+  }
   sInnermost = this;
 }
 
@@ -26,7 +30,26 @@ X11ErrorTrap::~X11ErrorTrap()
   {
     XSetErrorHandler(sPrevious);
     sPrevious = nullptr;
+    XSetIOErrorHandler(sPreviousIO);
+    sPreviousIO = nullptr;
   }
+}
+
+bool X11ErrorTrap::Trapped(Display* display)
+{
+  for (X11ErrorTrap* t = sInnermost; t; t = t->mOuter)
+    if (t->mDisplay == display)
+      return true;
+  return false;
+}
+
+int X11ErrorTrap::IOHandler(Display* display)
+{
+  // A trapped connection: returning lets Xlib call the connection's exit handler, which
+  // marks it broken, and return to the trapped call.
+  if (Trapped(display))
+    return 0;
+  return sPreviousIO ? sPreviousIO(display) : 0;
 }
 
 int X11ErrorTrap::Handler(Display* display, XErrorEvent* error)

@@ -7,6 +7,13 @@
 // the trap's handler records errors of trapped connections and passes all others to the
 // handler that was installed before.
 //
+// I/O errors (the server went away) are kept away the same way: Xlib's default I/O error
+// handler ends the process. While a trap is set, the process-wide I/O error handler
+// returns for a trapped connection, so that Xlib goes on to the connection's own exit
+// handler (XSetIOErrorExitHandler, which the view sets) and then back to the caller;
+// other connections' I/O errors go to the handler installed before. Handlers are only
+// installed while a trap is set, so none is left behind in the host when the module goes.
+//
 // Main thread only; traps nest.
 
 #include <X11/Xlib.h>
@@ -38,6 +45,9 @@ public:
 
 private:
   static int Handler(Display* display, XErrorEvent* error);
+  static int IOHandler(Display* display);
+  /** Whether a trap on the stack is for display. */
+  static bool Trapped(Display* display);
 
   Display* mDisplay;
   X11ErrorTrap* mOuter;

@@ -14,7 +14,7 @@ IMouseMod MakeMouseMod(EMouseButton button, unsigned int state)
   const bool alt = (state & Mod1Mask) != 0;
   switch (button)
   {
-    case EMouseButton::Left: return IMouseMod(true, control, shift, control, alt);
+    case EMouseButton::Left: return IMouseMod(true, false, shift, control, alt);
     case EMouseButton::Right: return IMouseMod(false, true, shift, control, alt);
     case EMouseButton::NoButton: break;
   }

@@ -17,10 +17,15 @@ enum class EMouseButton
 };
 
 /**
- * The modifier flags of a pointer event. Left: left = true, right = Control (a
- * Control-click is the counterpart of a Command-click and also reports right). Right:
- * right = true. NoButton: left = true, as for hover and wheel events. In every case shift =
- * Shift, control = Control, alt = Mod1 of the X state.
+ * The modifier flags of a pointer event. Left: left = true. Right: right = true. NoButton:
+ * left = true, as for hover and wheel events. In every case shift = Shift, control =
+ * Control, alt = Mod1 of the X state.
+ *
+ * Nothing stands in for the Command key of other desktops: Linux keyboards have none, and
+ * Super (Mod4) belongs to the window manager on most desktops, which takes Super + click
+ * before a window sees it. So a Control-click is a left click with the control flag (a
+ * knob drag with Control is the fine drag); only the right button reports right, which is
+ * the context-menu path.
  */
 IMouseMod MakeMouseMod(EMouseButton button, unsigned int state);
 

@@ -212,27 +212,38 @@ void Kestrel::InitResamplers()
 
   const int maxBlock = std::max(GetBlockSize(), 0);
   const int quality = GetRenderingOffline() ? kOfflineQuality : kRealtimeQuality;
+  const int otherQuality = quality == kOfflineQuality ? kRealtimeQuality : kOfflineQuality;
   // An active instance is being reset by the host on its audio thread, where nothing may be
-  // allocated: the resamplers keep their design (a quality change waits for the next
-  // activation) and only their memory is cleared. The sizes cannot have changed, because the
-  // block size and the sample rate are only set by activation.
+  // allocated. Both qualities are therefore built whenever building is allowed: the one in
+  // use and a standby of the other rendering mode, so that a reset on the audio thread that
+  // follows the host into or out of offline rendering (LV2 free-wheeling, a CLAP render mode
+  // set while active) changes filters and latency by swapping the two. The sizes cannot have
+  // changed, because the block size and the sample rate are only set by activation.
   const bool mayAllocate = !isActive();
 
-  if (oversampler)
+  if (mayAllocate)
   {
-    if (mayAllocate)
-    {
-      // Reset builds the resamplers afresh, with the new quality when it changed.
-      oversampler->SetQuality(quality);
-      oversampler->Reset(sampleRate, maxBlock);
-    }
-    else
-      ClearResamplers();
+    auto build = [&](std::unique_ptr<Oversampler<2>>& os, int q) {
+      if (os)
+      {
+        // Reset builds the resamplers afresh, with the new quality when it changed.
+        os->SetQuality(q);
+        os->Reset(sampleRate, maxBlock);
+      }
+      else
+      {
+        os = std::make_unique<Oversampler<2>>(kOversamplingFactor, q, sampleRate, maxBlock);
+        os->BuildResamplers();
+      }
+    };
+    build(oversampler, quality);
+    build(standbyOversampler, otherQuality);
   }
-  else if (mayAllocate)
+  else if (oversampler)
   {
-    oversampler = std::make_unique<Oversampler<2>>(kOversamplingFactor, quality, sampleRate, maxBlock);
-    oversampler->BuildResamplers();
+    if (oversampler->GetQuality() != quality && standbyOversampler && standbyOversampler->GetQuality() == quality)
+      std::swap(oversampler, standbyOversampler);
+    ClearResamplers();
   }
 
   oversamplerLatency = oversampler ? oversampler->GetLatency() : 0;
@@ -243,8 +254,9 @@ void Kestrel::InitResamplers()
     // hold whatever it can deliver.
     const size_t frames = static_cast<size_t>(maxBlock);
     size_t oversampledFrames = frames * kOversamplingFactor;
-    if (oversampler)
-      oversampledFrames = std::max(oversampledFrames, static_cast<size_t>(oversampler->GetMaxUpsampledLength()));
+    for (const auto* os : {oversampler.get(), standbyOversampler.get()})
+      if (os)
+        oversampledFrames = std::max(oversampledFrames, static_cast<size_t>(os->GetMaxUpsampledLength()));
 
     auto size = [](std::vector<double>& buffer, size_t n) { buffer.assign(n, 0.0); };
     size(oversampledLeft, oversampledFrames);

@@ -169,6 +169,9 @@ private:
   void StartTransitionIfRequested();
   void ApplyTransitionFade(iplug::sample* out0, iplug::sample* out1, int frames) const;
   void FinishTransitionPhase();
+  /** The attack and release coefficients at a new effective rate, with the same times in
+   *  seconds. */
+  void ConvertTimeConstants(double oldRate, double newRate);
   /** Latency found on the audio thread, handed to OnIdle. */
   void QueueLatencyReport(int latency);
   void ReportLatencyNow(int latency);
@@ -239,6 +242,8 @@ private:
   bool wasRenderingOffline = false;
   bool oversamplingForcedOffline = false;
   std::unique_ptr<Oversampler<2>> oversampler;
+  // The other rendering mode's quality, built beside the one in use (see InitResamplers).
+  std::unique_ptr<Oversampler<2>> standbyOversampler;
   int oversamplerLatency = 0;
 
   // Work buffers, sized by InitResamplers

@@ -258,8 +258,10 @@ void Kestrel::FinishTransitionPhase()
   }
 
   // Middle of the switch, at the bottom of the dip: the new path takes over.
+  const double oldRate = GetEffectiveSampleRate();
   oversamplingActive = oversamplingRequested.load(std::memory_order_relaxed);
   UpdateEnvelopeSampleRates();
+  ConvertTimeConstants(oldRate, GetEffectiveSampleRate());
 
   const bool oversampled = oversamplingActive && CanOversample();
   const int blockSize = GetBlockSize();
@@ -275,6 +277,18 @@ void Kestrel::FinishTransitionPhase()
 
   QueueLatencyReport(oversampled ? oversamplerLatency : 0);
   transitionFadingOut = false;
+}
+
+void Kestrel::ConvertTimeConstants(double oldRate, double newRate)
+{
+  // The gain computer keeps the attack and release coefficients of the overshoot that last
+  // raised its tracker, possibly for a long time; at a new rate they must keep their times
+  // in seconds: c = exp(−1/(rate·T)), so c_new = c_old^(old rate / new rate).
+  if (!(oldRate > 0.0) || !(newRate > 0.0) || oldRate == newRate)
+    return;
+  const double exponent = oldRate / newRate;
+  attackCoef = std::pow(attackCoef, exponent);
+  releaseCoef = std::pow(releaseCoef, exponent);
 }
 
 void Kestrel::ClearResamplers()

@@ -11,8 +11,9 @@ PACKAGES=(
   libsndfile1-dev libebur128-dev
   fonts-roboto-unhinted xvfb xauth
   clang libclang-rt-14-dev
-  dpkg-dev file
+  dpkg-dev file lintian
   lv2-dev liblilv-dev sordi jalv jackd2
+  pipewire pipewire-bin wireplumber dbus
 )
 
 missing=()

@@ -60,9 +60,9 @@ void IGraphicsCairo::DrawResize()
   mSurface = nullptr;
   mHasDirty = false;
 
-  const float screen = GetScreenScale();
-  const int w = static_cast<int>(std::ceil(static_cast<float>(WindowWidth()) * screen));
-  const int h = static_cast<int>(std::ceil(static_cast<float>(WindowHeight()) * screen));
+  // The same pixels as the window the platform makes for the editor.
+  const int w = ScaledPixels(WindowWidth(), GetScreenScale());
+  const int h = ScaledPixels(WindowHeight(), GetScreenScale());
   if (w <= 0 || h <= 0)
     return;
 

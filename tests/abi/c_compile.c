@@ -1,5 +1,5 @@
 /* Proves the CLAP declarations are valid C and that a C compiler lays the records out
- * exactly as the C++ compiler does: abi_layout_test.cpp compares this table with its own
+ * exactly as the C++ compiler does: abi_layout_tests.cpp compares this table with its own
  * sizeof values. */
 #include <clap/all.h>
 
@@ -9,7 +9,7 @@ _Static_assert(sizeof(bool) == 1, "bool must be one byte");
 _Static_assert(sizeof(clap_window_t) == 16, "clap_window_t: api and a one-word union");
 _Static_assert(offsetof(clap_event_midi_sysex_t, size) == 32, "clap_event_midi_sysex_t.size");
 
-/* Same order as kCppSizes in abi_layout_test.cpp. */
+/* Same order as kCppSizes in abi_layout_tests.cpp. */
 const size_t kestrel_abi_c_sizes[] = {
    sizeof(clap_version_t),
    sizeof(clap_plugin_entry_t),

@@ -82,12 +82,16 @@ TEST(Routing, HoverNeedsTrackingAndNeverReachesTheBackground)
   EXPECT_EQ(a->CountHook("out"), 1);
   EXPECT_TRUE(b->GetMouseIsOver());
 
+  // A hovered control changed the cursor and left it so: leaving the editor stores the
+  // arrow, the kind the view shows again when the pointer comes back.
+  e.g->SetMouseCursor(ECursor::Hand);
   e.g->Clear();
   e.g->OnMouseOut();
   EXPECT_EQ(e.g->GetMouseOver(), nullptr);
   EXPECT_EQ(e.g->GetMouseOverIdx(), -1);
   EXPECT_FALSE(b->GetMouseIsOver());
   EXPECT_EQ(e.g->log, (std::vector<std::string>{"cursor 0"}));
+  EXPECT_EQ(e.g->GetMouseCursor(), ECursor::Arrow);
 }
 
 TEST(Routing, EnablingTooltipsTurnsOnMouseOverTracking)

@@ -172,6 +172,24 @@ HostWindow::HostWindow(int width, int height, int x, int y) : mX(x), mY(y)
   XSync(mDisplay, False);
 }
 
+void HostWindow::Disconnect()
+{
+  if (!mDisplay)
+    return;
+  XSetCloseDownMode(mDisplay, RetainPermanent);
+  XCloseDisplay(mDisplay);
+  mDisplay = nullptr;
+}
+
+void HostWindow::SetMapped(bool mapped)
+{
+  if (mapped)
+    XMapWindow(mDisplay, mWindow);
+  else
+    XUnmapWindow(mDisplay, mWindow);
+  XSync(mDisplay, False);
+}
+
 HostWindow::~HostWindow()
 {
   if (!mDisplay)
@@ -305,6 +323,12 @@ Image HostWindow::Capture(Window w, int x, int y, int width, int height) const
 void HostWindow::MoveTo(int x, int y)
 {
   XTestFakeMotionEvent(mDisplay, DefaultScreen(mDisplay), mX + x, mY + y, CurrentTime);
+  XFlush(mDisplay);
+}
+
+void HostWindow::MoveBy(int dx, int dy)
+{
+  XTestFakeRelativeMotionEvent(mDisplay, dx, dy, CurrentTime);
   XFlush(mDisplay);
 }
 

@@ -109,6 +109,11 @@ public:
   void Resize(int width, int height);
   /** Destroys the window now, as a host closing it before the plug-in's editor. */
   void DestroyWindow();
+  /** Closes this connection but leaves the window on the server, so that the test
+   *  process holds no connection that a dying server could take down with it. */
+  void Disconnect();
+  /** Unmaps or maps the window, as a host hiding and showing it. */
+  void SetMapped(bool mapped);
   /** The window's children (the plug-in's view), in stacking order. */
   std::vector<Window> Children() const;
   /** Geometry and map state of a window; false when it does not exist. */
@@ -119,6 +124,8 @@ public:
 
   // XTEST input, in coordinates relative to this window; each call flushes.
   void MoveTo(int x, int y);
+  /** Moves the pointer by (dx, dy) from wherever it is now. */
+  void MoveBy(int dx, int dy);
   void Button(unsigned button, bool press);
   void Click(unsigned button, int x, int y);
   void Key(unsigned keysym, bool press);

@@ -4,6 +4,8 @@
 
 #include "EditorWindowFixture.h"
 
+#include <X11/keysym.h>
+
 namespace kestrel_gui_test
 {
 namespace
@@ -114,6 +116,53 @@ TEST_F(EditorInput, KnobGestureReachesTheHostThroughProcess)
   EXPECT_EQ(types.back(), CLAP_EVENT_PARAM_GESTURE_END);
   editor->plugin->stopProcessing();
   editor->plugin->deactivate();
+}
+
+TEST_F(EditorInput, ShiftOrControlDragMovesTheKnobATenthAsFar)
+{
+  // The same 100 px drag down from near the top of Threshold's range (normalised 0.9),
+  // plain, with Shift and with Control. The knob holds the pointer in place (hidden cursor), so the drag is
+  // made of relative steps of 10 px.
+  struct Case
+  {
+    KeySym key;
+    const char* name;
+  };
+  const Case cases[] = {{NoSymbol, "plain"}, {XK_Shift_L, "Shift"}, {XK_Control_L, "Control"}};
+  double moved[3] = {};
+  for (int i = 0; i < 3; ++i)
+  {
+    SCOPED_TRACE(cases[i].name);
+    khost::InputEvents in;
+    khost::OutputEvents out;
+    in.paramValue(kThreshold, 0.9);
+    editor->plugin->flushParams(in.list(), out.list());
+    Settle(60ms); // the knob shows the value before it is grabbed
+
+    // Each press a few pixels beside the last, so that none counts as a double-click.
+    window->MoveTo(kThresholdX - 10 + 10 * i, kThresholdY);
+    Settle(30ms);
+    if (cases[i].key != NoSymbol)
+      window->Key(cases[i].key, true);
+    window->Button(1, true);
+    Settle(30ms);
+    for (int step = 0; step < 10; ++step)
+    {
+      window->MoveBy(0, 10);
+      Settle(20ms);
+    }
+    window->Button(1, false);
+    if (cases[i].key != NoSymbol)
+      window->Key(cases[i].key, false);
+    const std::vector<ParamEvent> events = FlushUntilGestureEnd();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front().type, CLAP_EVENT_PARAM_GESTURE_BEGIN) << "a drag, not a context click";
+    moved[i] = 0.9 - editor->plugin->paramValue(kThreshold).value_or(0.9);
+  }
+  EXPECT_GT(moved[0], 0.2) << "a plain drag of 100 px moves Threshold a good part of its range";
+  EXPECT_LT(moved[0], 0.85) << "and does not reach the bottom";
+  EXPECT_NEAR(moved[1] / moved[0], 0.1, 0.01) << "Shift";
+  EXPECT_NEAR(moved[2] / moved[0], 0.1, 0.01) << "Control";
 }
 
 TEST_F(EditorInput, RightClickChangesNothing)

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -90,6 +91,24 @@ protected:
     std::ifstream out(outPath);
     result.output.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
     return result;
+  }
+
+  /** The path of an executable named name in PATH, or empty when there is none. */
+  static std::string FindProgram(const std::string& name)
+  {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "";
+    for (size_t start = 0; start <= dirs.size();)
+    {
+      size_t end = dirs.find(':', start);
+      if (end == std::string::npos)
+        end = dirs.size();
+      const fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
+      if (end > start && access(candidate.c_str(), X_OK) == 0)
+        return candidate.string();
+      start = end + 1;
+    }
+    return {};
   }
 
   /** Every regular file below root, as paths relative to it. */

@@ -178,6 +178,91 @@ TEST_F(LV2Run, FreeWheelingForcesOversamplingAsOfflineRenderingDoes)
   EXPECT_EQ(k.Control("latency"), 0.0f);
 }
 
+// What Ardour 7 does around a free-wheeling export: the free-wheel port goes to 1 for the
+// export's runs; when the export ends, Ardour deactivates and activates the plug-in from its
+// process thread while the port still holds 1 (no run in between), and the next run brings
+// the port back to 0. Every way back to real time must bring back the real-time filters,
+// their latency and their sound.
+TEST_F(LV2Run, FreeWheelingExportThenRealtimeAgainAsArdourDoesIt)
+{
+  auto feed = [](Lv2Instance& k, uint32_t block, uint32_t frames) {
+    for (uint32_t f = 0; f < frames; ++f)
+    {
+      k.Audio("in_l")[f] = static_cast<float>(Signal(0, block * frames + f) * (block % 3 == 0 ? 1.0 : 0.05));
+      k.Audio("in_r")[f] = static_cast<float>(Signal(1, block * frames + f) * (block % 3 == 0 ? 1.0 : 0.05));
+    }
+  };
+  constexpr uint32_t kBlock = 512;
+  constexpr uint32_t kBlocks = 12;
+  // Settings as a loaded session has them: applied by a first run, then the host restarts
+  // the plug-in for its latency.
+  auto configure = [](Lv2Instance& k) {
+    k.Control("threshold") = -30.0f;
+    k.Control("ratio") = -6.0f;
+    k.Control("oversampling") = 1.0f;
+    k.Activate();
+    for (int b = 0; b < 8; ++b)
+      k.Run(kBlock);
+    k.Deactivate();
+    k.Activate();
+  };
+
+  // What a fresh instance sounds like in real time.
+  Lv2Instance fresh(world.Plugin(kStereoURI), urids, kRate, kBlock);
+  ASSERT_TRUE(fresh);
+  configure(fresh);
+  std::vector<float> reference;
+  for (uint32_t b = 0; b < kBlocks; ++b)
+  {
+    feed(fresh, b, kBlock);
+    fresh.Run(kBlock);
+    reference.insert(reference.end(), fresh.Audio("out_l"), fresh.Audio("out_l") + kBlock);
+  }
+  const float realtimeLatency = fresh.Control("latency");
+  ASSERT_GT(realtimeLatency, 0.0f);
+
+  Lv2Instance& k = *instance;
+  configure(k);
+  k.Run(kBlock);
+  EXPECT_EQ(k.Control("latency"), realtimeLatency);
+
+  // The export: free-wheeling runs with the offline filters.
+  k.Control("freewheel") = 1.0f;
+  for (uint32_t b = 0; b < kBlocks; ++b)
+  {
+    feed(k, b, kBlock);
+    k.Run(kBlock);
+  }
+  const float offlineLatency = k.Control("latency");
+  EXPECT_GT(offlineLatency, 0.0f);
+  EXPECT_NE(offlineLatency, realtimeLatency) << "free-wheeling uses the offline filters";
+
+  // The end of the export: a reset while the port still says free-wheeling, then real time.
+  k.Deactivate();
+  k.Activate();
+  k.Control("freewheel") = 0.0f;
+  std::vector<float> after;
+  for (uint32_t b = 0; b < kBlocks; ++b)
+  {
+    feed(k, b, kBlock);
+    k.Run(kBlock);
+    EXPECT_EQ(k.Control("latency"), realtimeLatency) << "block " << b;
+    after.insert(after.end(), k.Audio("out_l"), k.Audio("out_l") + kBlock);
+  }
+  ASSERT_EQ(after.size(), reference.size());
+  for (size_t i = 0; i < after.size(); ++i)
+    ASSERT_NEAR(after[i], reference[i], 1e-6f) << "sample " << i;
+
+  // Oversampling off and on again: the real-time latency both times it is on.
+  for (float oversampling : {0.0f, 1.0f})
+  {
+    k.Control("oversampling") = oversampling;
+    for (int b = 0; b < 8; ++b)
+      k.Run(kBlock);
+    EXPECT_EQ(k.Control("latency"), oversampling > 0.0f ? realtimeLatency : 0.0f);
+  }
+}
+
 TEST_F(LV2Run, BadControlValuesAreRefusedOrClampedAndUnconnectedPortsSurvived)
 {
   Lv2Instance& k = *instance;

@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "Lv2Rig.h"
@@ -41,28 +40,19 @@ int RunCommand(const std::string& command, std::string& output)
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-/** Whether a bundle in the system's LV2 folder holds schemas (the LV2 specifications and
- *  the ontologies they build on) rather than plug-ins of other packages, whose Turtle is not
- *  this test's business. */
-bool IsSchemaBundle(const std::filesystem::path& bundle)
-{
-  std::ifstream manifest(bundle / "manifest.ttl");
-  const std::string text((std::istreambuf_iterator<char>(manifest)), std::istreambuf_iterator<char>());
-  return text.find("lv2:Specification") != std::string::npos || text.find("owl:Ontology") != std::string::npos;
-}
-
 TEST(LV2Bundle, TurtleValidatesAgainstTheLV2Schemas)
 {
+  // Against the specifications it uses, never against whatever else lies in the system's LV2
+  // folder: other vendors' bundles have errors of their own.
   std::string files;
-  for (const auto& bundle : std::filesystem::directory_iterator(KESTREL_LV2_SCHEMA_DIR))
+  for (const char* spec : kSpecBundles)
   {
-    if (!bundle.is_directory() || !IsSchemaBundle(bundle.path()))
-      continue;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(bundle.path()))
+    const std::filesystem::path bundle = SpecBundlePath(spec);
+    ASSERT_TRUE(std::filesystem::is_directory(bundle)) << bundle << " is missing (lv2-dev installs it)";
+    for (const auto& entry : std::filesystem::directory_iterator(bundle))
       if (entry.path().extension() == ".ttl")
         files += " '" + entry.path().string() + "'";
   }
-  ASSERT_FALSE(files.empty());
   for (const char* ttl : {"manifest.ttl", "Kestrel.ttl", "presets.ttl"})
     files += std::string(" '") + KESTREL_LV2_BUNDLE + "/" + ttl + "'";
   std::string output;

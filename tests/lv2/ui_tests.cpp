@@ -13,6 +13,7 @@
 
 #include "GuiTestSupport.h"
 #include "Lv2Rig.h"
+#include "XvfbServer.h"
 
 namespace kestrel_lv2_test
 {
@@ -136,6 +137,22 @@ protected:
   Window View() const { return static_cast<Window>(reinterpret_cast<uintptr_t>(widget)); }
 
   Image Capture() const { return window->Capture(View(), 0, 0, 650, 250); }
+
+  /** Calls idle (reading the host window's events between) until the UI answers that it
+   *  closed; false when it never does. */
+  bool IdleUntilClosed()
+  {
+    const auto* idle = static_cast<const LV2UI_Idle_Interface*>(descriptor->extension_data(LV2_UI__idleInterface));
+    for (int i = 0; i < 500; ++i)
+    {
+      if (idle->idle(handle) != 0)
+        return true;
+      if (window)
+        window->Drain();
+      std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    }
+    return false;
+  }
 
   /** Runs idle until the view has drawn (the panel is no longer black). */
   bool WaitForFrame()
@@ -273,6 +290,37 @@ TEST_F(LV2EditorUI, HostPortValuesReachTheEditor)
   descriptor->port_event(handle, kThresholdPort, 8, 0, &value);
   descriptor->port_event(handle, 999, sizeof(float), 0, &value);
   EXPECT_TRUE(records.empty());
+}
+
+TEST_F(LV2EditorUI, HostWindowDestroyedClosesTheUI)
+{
+  handle = Instantiate();
+  ASSERT_TRUE(handle);
+  ASSERT_TRUE(WaitForFrame());
+  window->DestroyWindow();
+  EXPECT_TRUE(IdleUntilClosed()) << "idle tells the host the UI is gone";
+  instance->Run(256);
+  descriptor->cleanup(handle);
+  handle = nullptr;
+  EXPECT_EQ(kestrel_gui_test::XErrorCount(), 0);
+}
+
+TEST_F(LV2EditorUI, XServerGoingAwayClosesTheUIAndAudioGoesOn)
+{
+  // The UI opens on a server of its own, which the test kills; the test keeps no
+  // connection to it (Xlib would end the test with it).
+  kestrel::test::XvfbServer doomed;
+  ASSERT_TRUE(doomed.Start("800x600x24")) << doomed.Error();
+  window = std::make_unique<HostWindow>(650, 250);
+  handle = Instantiate();
+  ASSERT_TRUE(handle);
+  ASSERT_TRUE(WaitForFrame());
+  window->Disconnect();
+  doomed.Kill();
+  EXPECT_TRUE(IdleUntilClosed());
+  instance->Run(256);
+  descriptor->cleanup(handle);
+  handle = nullptr;
 }
 
 TEST_F(LV2EditorUI, NoEditorWithoutInstanceAccess)

@@ -98,8 +98,12 @@ void ViewDelegate::Pump()
   if (mFd >= 0 && mOnReadable)
   {
     pollfd pfd{mFd, POLLIN, 0};
-    if (poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN))
-      mOnReadable();
+    // The function may unwatch its own descriptor: it runs from a copy.
+    if (poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLIN | POLLHUP | POLLERR)))
+    {
+      const std::function<void()> onReadable = mOnReadable;
+      onReadable();
+    }
   }
   if (mTimer)
     mTimer->Fire();

@@ -116,8 +116,12 @@ public:
   void Stop() override { mStopped = true; }
   void Fire()
   {
-    if (!mStopped && mFunc)
-      mFunc(*this);
+    if (mStopped || !mFunc)
+      return;
+    // The tick may destroy this timer (the view letting go of a lost window): the
+    // function runs from a copy, and nothing of this timer is used after it.
+    const ITimerFunction func = mFunc;
+    func(*this);
   }
 
 private:

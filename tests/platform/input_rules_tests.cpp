@@ -121,8 +121,10 @@ TEST(X11Input, ModifierFlags)
   const Case cases[] = {
       {EMouseButton::Left, 0, true, false, false, false, false},
       {EMouseButton::Left, ShiftMask, true, false, true, false, false},
-      // Control + left click is also a right click, and still reports Control.
-      {EMouseButton::Left, ControlMask, true, true, false, true, false},
+      // Control + left click is a left click with Control (the fine drag), never a right
+      // click; neither is Super (Mod4).
+      {EMouseButton::Left, ControlMask, true, false, false, true, false},
+      {EMouseButton::Left, Mod4Mask, true, false, false, false, false},
       {EMouseButton::Left, Mod1Mask, true, false, false, false, true},
       {EMouseButton::Right, 0, false, true, false, false, false},
       {EMouseButton::Right, ShiftMask | Mod1Mask, false, true, true, false, true},

@@ -144,7 +144,7 @@ TEST_F(ViewInput, ModifiersRightClickAndControlClick)
   };
   const Case cases[] = {
       {NoSymbol, 3, false, true, false, false, false},
-      {XK_Control_L, 1, true, true, false, true, false},
+      {XK_Control_L, 1, true, false, false, true, false},
       {XK_Shift_L, 1, true, false, true, false, false},
       {XK_Alt_L, 1, true, false, false, false, true},
   };
@@ -204,6 +204,21 @@ TEST_F(ViewInput, DragsDeltasHoverAndLeavingDuringADrag)
   Button(1, false);
   ASSERT_TRUE(Until([&] { return knob->Count("up") == 1 && knob->outs > 0; }));
   EXPECT_EQ(knob->events.back().what, "up");
+}
+
+TEST_F(ViewInput, LeavingTheViewStoresTheArrowForTheNextEntry)
+{
+  // A control that set a cursor while hovered and left it so (as a control may).
+  Move(120, 80);
+  ASSERT_TRUE(Until([&] { return knob->overs > 0; }));
+  dlg.View()->SetMouseCursor(ECursor::Hand);
+
+  Move(1350, 580); // out of the view, still in the host's window
+  ASSERT_TRUE(Until([&] { return knob->outs > 0; }));
+  EXPECT_EQ(dlg.View()->GetMouseCursor(), ECursor::Arrow);
+  Move(50, 200); // back in, over no control: the stored kind is shown again
+  Settle();
+  EXPECT_EQ(dlg.View()->GetMouseCursor(), ECursor::Arrow);
 }
 
 TEST_F(ViewInput, KeysReachTheControlUnderThePointerOrTheHost)

@@ -310,6 +310,99 @@ TEST_F(ViewWindow, TheHostWindowGoingFirstEndsNothingAbnormally)
   EXPECT_EQ(TestXErrors(), 0);
 }
 
+TEST_F(ViewWindow, HostWindowDestroyedLetsGoOfTheWindowSystemAndTellsTheDelegate)
+{
+  RecorderControl* knob = nullptr;
+  dlg.layout = [&](IGraphics* g) {
+    knob = static_cast<RecorderControl*>(g->AttachControl(new RecorderControl(IRECT(0, 0, 100, 100), COLOR_RED)));
+  };
+  const int fds = OpenDescriptors();
+  const Window host = test.MakeTopLevel(700, 300, 50, 50);
+  ASSERT_NE(dlg.OpenWindow(Handle(host)), nullptr);
+  dlg.Pump();
+
+  test.Destroy(host);
+  ASSERT_TRUE(dlg.PumpUntil([&] { return dlg.EditorWindowLost(); }));
+  IGraphicsLinux* view = dlg.View();
+  ASSERT_NE(view, nullptr) << "the context stays until the delegate's next tick";
+  EXPECT_FALSE(view->WindowIsOpen());
+  EXPECT_EQ(dlg.timersLive, 0);
+  EXPECT_EQ(dlg.fdsWatched, 0);
+  EXPECT_EQ(OpenDescriptors(), fds) << "the connection is closed";
+  EXPECT_EQ(view->NControls(), 2) << "controls stay until the editor is closed";
+
+  // Later calls on the context touch no window, and the tick closes the editor.
+  knob->SetDirty(false);
+  view->SetMouseCursor(ECursor::Hand);
+  view->PlatformResize(false);
+  EXPECT_FALSE(view->OnFrame());
+  EXPECT_TRUE(dlg.ReleaseLostWindow());
+  EXPECT_EQ(dlg.GetUI(), nullptr);
+  EXPECT_FALSE(dlg.ReleaseLostWindow());
+  EXPECT_EQ(TestXErrors(), 0);
+
+  // A new host window opens the editor again.
+  ASSERT_NE(dlg.OpenWindow(Handle(top)), nullptr);
+  EXPECT_EQ(dlg.timersLive, 1);
+  EXPECT_EQ(dlg.fdsWatched, 1);
+}
+
+TEST_F(ViewWindow, UnmappedHostWindowStopsFramesUntilMappedAgain)
+{
+  RecorderControl* knob = nullptr;
+  dlg.layout = [&](IGraphics* g) {
+    knob = static_cast<RecorderControl*>(g->AttachControl(new RecorderControl(IRECT(0, 0, 100, 100), COLOR_RED)));
+  };
+  ASSERT_NE(dlg.OpenWindow(Handle(top)), nullptr);
+  IGraphicsLinux* view = dlg.View();
+  ASSERT_TRUE(dlg.PumpUntil([&] { return view->PresentCount() > 0; }));
+
+  XUnmapWindow(test.Get(), top);
+  XSync(test.Get(), False);
+  ASSERT_TRUE(dlg.PumpUntil([&] { return !view->DrawsFrames(); }));
+  const int draws = knob->draws;
+  const unsigned long presents = view->PresentCount();
+  knob->SetDirty(false);
+  for (int i = 0; i < 5; ++i)
+    dlg.Pump();
+  EXPECT_EQ(knob->draws, draws) << "nothing drawn while hidden";
+  EXPECT_EQ(view->PresentCount(), presents);
+  EXPECT_TRUE(view->WindowIsOpen());
+  EXPECT_FALSE(dlg.EditorWindowLost());
+
+  XMapWindow(test.Get(), top);
+  XSync(test.Get(), False);
+  EXPECT_TRUE(dlg.PumpUntil([&] { return view->DrawsFrames() && knob->draws > draws; }))
+    << "the change made while hidden is drawn";
+  EXPECT_TRUE(dlg.PumpUntil([&] { return WindowShowsSurface(test, *view); }));
+}
+
+TEST_F(ViewWindow, FractionalScalesGiveWindowSurfaceAndHostOneSize)
+{
+  ASSERT_NE(dlg.OpenWindow(Handle(top)), nullptr);
+  IGraphicsLinux* view = dlg.View();
+  struct Case
+  {
+    float scale;
+    int width, height;
+  };
+  // A pixel the editor covers in part belongs to it: 650 × 1.25 = 812.5 → 813.
+  const Case cases[] = {{1.25f, 813, 313}, {1.5f, 975, 375}, {1.75f, 1138, 438}, {1.2f, 780, 300}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.scale);
+    view->SetScreenScale(c.scale);
+    int h = 0;
+    EXPECT_TRUE(dlg.PumpUntil([&] { return WindowWidth(test.Get(), view->GetWindowId(), &h) == c.width; }));
+    EXPECT_EQ(h, c.height);
+    ASSERT_NE(view->GetSurface(), nullptr);
+    EXPECT_EQ(cairo_image_surface_get_width(view->GetSurface()), c.width);
+    EXPECT_EQ(cairo_image_surface_get_height(view->GetSurface()), c.height);
+    ASSERT_FALSE(dlg.resizes.empty());
+    EXPECT_EQ(dlg.resizes.back(), std::make_pair(c.width, c.height)) << "the size the host is told";
+  }
+}
+
 TEST_F(ViewWindow, ResizeFollowsTheContextAndTheDesktopScaleApplies)
 {
   ASSERT_NE(dlg.OpenWindow(Handle(top)), nullptr);

@@ -133,11 +133,11 @@ bool XvfbServer::Start(const char* screen, int timeoutMs)
   return true;
 }
 
-void XvfbServer::Stop()
+void XvfbServer::End(int signal)
 {
   if (mPid > 0)
   {
-    kill(mPid, SIGTERM);
+    kill(mPid, signal);
     int status = 0;
     while (waitpid(mPid, &status, 0) < 0 && errno == EINTR)
     {

@@ -9,6 +9,7 @@
 // Nothing here links against X: the server is a child process and the display number
 // comes back through a pipe (-displayfd), so every test program can carry this file.
 
+#include <csignal>
 #include <string>
 #include <sys/types.h>
 
@@ -33,7 +34,10 @@ public:
    */
   bool Start(const char* screen = "1920x1200x24", int timeoutMs = 10000);
   /** Terminates the server and waits for it; restores DISPLAY. Safe to call twice. */
-  void Stop();
+  void Stop() { End(SIGTERM); }
+  /** Kills the server at once (SIGKILL), as a crash would, and waits for it; restores
+   *  DISPLAY. */
+  void Kill() { End(SIGKILL); }
 
   bool Running() const { return mPid > 0; }
   /** ":N" while running, else empty. */
@@ -41,6 +45,8 @@ public:
   const std::string& Error() const { return mError; }
 
 private:
+  void End(int signal);
+
   pid_t mPid = -1;
   std::string mDisplayName;
   std::string mError;

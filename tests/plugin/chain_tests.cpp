@@ -503,18 +503,38 @@ TEST(HostReset, AllocatesNothingAndLeavesTheLatencyToIdle)
   p->reset(p);
   EXPECT_EQ(allocations.count(), 0);
   EXPECT_TRUE(plug->IsOversamplingActive()) << "offline rendering forces oversampling";
-  EXPECT_EQ(plug->GetOversampler()->GetQuality(), fenmoor::Kestrel::kRealtimeQuality)
-    << "the filters are not rebuilt on the audio thread";
+  EXPECT_EQ(plug->GetOversampler()->GetQuality(), fenmoor::Kestrel::kOfflineQuality)
+    << "the offline filters were built beside the real-time ones at activation";
+  const int offlineLatency = plug->GetOversamplerLatency();
+  EXPECT_NE(offlineLatency, realtimeLatency);
   EXPECT_EQ(plug->latencyReports, std::vector<int>({0}));
 
   plug->OnIdle();
-  EXPECT_EQ(plug->latencyReports, std::vector<int>({0, realtimeLatency}));
+  EXPECT_EQ(plug->latencyReports, std::vector<int>({0, offlineLatency}));
 
-  // The next activation builds the offline filters.
+  // Back to real time with another reset on the audio thread: the real-time filters again.
+  ASSERT_TRUE(render->set(p, CLAP_RENDER_REALTIME));
+  {
+    AllocationCounter realtimeReset;
+    p->reset(p);
+    EXPECT_EQ(realtimeReset.count(), 0);
+  }
+  EXPECT_FALSE(plug->IsOversamplingActive());
+  EXPECT_EQ(plug->GetOversampler()->GetQuality(), fenmoor::Kestrel::kRealtimeQuality);
+  EXPECT_EQ(plug->GetOversamplerLatency(), realtimeLatency);
+  plug->OnIdle();
+  EXPECT_EQ(plug->latencyReports, std::vector<int>({0, offlineLatency, 0}));
+
+  // An activation while offline builds both again, the offline ones in use.
+  ASSERT_TRUE(render->set(p, CLAP_RENDER_OFFLINE));
   p->stop_processing(p);
   p->deactivate(p);
   ASSERT_TRUE(p->activate(p, kRate, 1, 512));
   EXPECT_EQ(plug->GetOversampler()->GetQuality(), fenmoor::Kestrel::kOfflineQuality);
+  ASSERT_TRUE(render->set(p, CLAP_RENDER_REALTIME));
+  p->reset(p);
+  EXPECT_EQ(plug->GetOversampler()->GetQuality(), fenmoor::Kestrel::kRealtimeQuality);
+  EXPECT_EQ(plug->GetOversamplerLatency(), realtimeLatency);
   p->deactivate(p);
   p->destroy(p);
 }
