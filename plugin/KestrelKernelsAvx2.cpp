@@ -12,8 +12,13 @@
 #include <cstring>
 #include <limits>
 
+// GCC switches the target for what follows; clang ignores that pragma and has its own.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
+#endif
 #define KESTREL_KERNEL_LANES 4
 
 #include "KestrelKernelsImpl.h"
@@ -29,6 +34,10 @@ const Kernels* Avx2KernelsIfBuilt()
 
 } // namespace fenmoor::kernels
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 #endif

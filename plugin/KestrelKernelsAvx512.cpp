@@ -13,8 +13,13 @@
 #include <immintrin.h>
 #include <limits>
 
+// GCC switches the target for what follows; clang ignores that pragma and has its own.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512dq,avx512vl,avx2,fma"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512dq,avx512vl,avx2,fma")
+#endif
 #define KESTREL_KERNEL_LANES 8
 
 #include "KestrelKernelsImpl.h"
@@ -30,6 +35,10 @@ const Kernels* Avx512KernelsIfBuilt()
 
 } // namespace fenmoor::kernels
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 #endif

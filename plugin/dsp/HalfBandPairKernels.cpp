@@ -20,8 +20,13 @@ namespace fenmoor::halfband
 {
 
 #if FENMOOR_PAIR_KERNELS
+// GCC switches the target for what follows; clang ignores that pragma and has its own.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
+#endif
 namespace
 {
 
@@ -179,7 +184,11 @@ constexpr PairEntry kPairTable[] = {
 };
 
 } // namespace
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 #endif
 
 IirPairKernels SelectIirPairKernels(int sections1, int sections2)
