@@ -4,10 +4,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+. scripts/compiler-cache.sh
 SECONDS_PER_TARGET=${1:-30}
 DIR=build/fuzz
 CC=clang CXX=clang++ cmake -S . -B "$DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_FUZZ=ON \
-  -DKESTREL_BUILD_TESTS=OFF -DKESTREL_BUILD_BENCH=OFF >/dev/null
+  -DKESTREL_BUILD_TESTS=OFF -DKESTREL_BUILD_BENCH=OFF "${CACHE_LAUNCHER[@]}" >/dev/null
 cmake --build "$DIR" -j "$(nproc)" --target fuzz_state fuzz_events
 
 for target in fuzz_state fuzz_events; do

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake g++ make pkg-config binutils
+  cmake g++ make pkg-config binutils ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev libfontconfig-dev libfreetype-dev libpng-dev libjpeg62-turbo-dev libx11-dev
   libxext-dev libxtst-dev libxdamage-dev

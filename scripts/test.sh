@@ -7,6 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
+. scripts/compiler-cache.sh
 
 JOBS=$(nproc)
 PASSED=0
@@ -25,7 +26,7 @@ summary() { echo "total: $PASSED passed, 0 failed"; }
 
 configure_build() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -DKESTREL_WERROR=ON "$@" >/dev/null
+  cmake -S . -B "$dir" -DKESTREL_WERROR=ON "${CACHE_LAUNCHER[@]}" "$@" >/dev/null
   cmake --build "$dir" -j "$JOBS"
 }
 
@@ -46,7 +47,7 @@ run_ctest --test-dir build/asan -j "$JOBS"
 echo "== TSan (queues, timers, main-thread callbacks, bitmap and font caches) =="
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 cmake -S . -B build/tsan -DKESTREL_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_SANITIZE=thread \
-  -DKESTREL_BUILD_BENCH=OFF >/dev/null
+  -DKESTREL_BUILD_BENCH=OFF "${CACHE_LAUNCHER[@]}" >/dev/null
 cmake --build build/tsan -j "$JOBS" --target framework_tests adapter_tests cairo_tests
 run_ctest --test-dir build/tsan -j "$JOBS" -R '(SpscQueue|MidiQueue|Timer|IdleTick|HostTraffic|AdapterProcess|AdapterLifecycle|ContextsOnSeveralThreads)'
 
