@@ -224,68 +224,13 @@ void SmoothOvershoot(const double* over, double* smoothed, int n, GainComputerSt
   // stays where it is and the time constants do not change: such stretches, the common case
   // once the loudest passage so far has passed, run without the tracker's test.
   constexpr int kStretch = 32;
-#if defined(KESTREL_KERNEL_LANES) && KESTREL_KERNEL_LANES == 8
-  bool blendChoice = false;
-  bool wasRising = false;
-#endif
   for (int start = 0; start < n; start += kStretch)
   {
     const int end = std::min(n, start + kStretch);
     if (!(Largest(over + start, end - start) > peak))
     {
-#if defined(KESTREL_KERNEL_LANES) && KESTREL_KERNEL_LANES == 8
-      // AVX-512 blends under a mask register in one cycle, so the choice can be made without
-      // a branch: the compare then runs beside the multiply-adds and adds a cycle to the
-      // recursion. That pays where the choice turns often (Peak detection following the
-      // waveform at the host rate); where it rarely turns (RMS detection, or the smoother
-      // signal at 4×), the predicted branch is faster. Each stretch counts its turns and the
-      // next one runs the faster loop for that count.
-      int turns = 0;
-      if (blendChoice)
-      {
-        const __m128d a = _mm_set_sd(attack);
-        const __m128d r = _mm_set_sd(release);
-        const __m128d zero = _mm_setzero_pd();
-        __m128d sv = _mm_set_sd(s);
-        for (int i = start; i < end; ++i)
-        {
-          const __m128d c = _mm_max_sd(_mm_load_sd(over + i), zero);
-          const __m128d towardsAttack = _mm_fmadd_sd(a, sv, _mm_fnmadd_sd(a, c, c));
-          const __m128d towardsRelease = _mm_fmadd_sd(r, sv, _mm_fnmadd_sd(r, c, c));
-          const __mmask8 up = _mm_cmp_sd_mask(c, sv, _CMP_GT_OQ);
-          sv = _mm_mask_blend_pd(up, towardsRelease, towardsAttack);
-          _mm_store_sd(smoothed + i, sv);
-          const bool rising = (_cvtmask8_u32(up) & 1u) != 0;
-          turns += rising != wasRising;
-          wasRising = rising;
-        }
-        s = _mm_cvtsd_f64(sv);
-      }
-      else
-      {
-        for (int i = start; i < end; ++i)
-        {
-          const double c = std::max(0.0, over[i]);
-          if (c > s)
-          {
-            s = attack * s + (c - attack * c);
-            turns += !wasRising;
-            wasRising = true;
-          }
-          else
-          {
-            s = release * s + (c - release * c);
-            turns += wasRising;
-            wasRising = false;
-          }
-          smoothed[i] = s;
-        }
-      }
-      blendChoice = turns * 16 > end - start;
-#else
       for (int i = start; i < end; ++i)
         smoothed[i] = smooth(over[i]);
-#endif
       continue;
     }
     for (int i = start; i < end; ++i)
