@@ -106,15 +106,54 @@ void CopyFinite(const double* src, double* dst, int n)
   }
 }
 
-double PairLevel(const double* __restrict l, const double* __restrict r, double* __restrict d, int n)
+/** d[i] := sqrt(d[i]), with a non-finite result replaced by 0. */
+void RootsInPlace(double* d, int n)
 {
-  const double largest = MeanSquares<true>(l, r, d, n);
   for (int i = 0; i < n; ++i)
   {
     const double level = std::sqrt(d[i]);
     d[i] = level <= kLargest ? level : 0.0;
   }
+}
+
+double PairLevel(const double* __restrict l, const double* __restrict r, double* __restrict d, int n)
+{
+  const double largest = MeanSquares<true>(l, r, d, n);
+  RootsInPlace(d, n);
   return largest;
+}
+
+double CopyFinitePairLevel(const double* srcL, const double* srcR, double* l, double* r, double* __restrict d, int n)
+{
+  // The copy with the non-finite check and the mean squares in one pass over the samples.
+  const Vec big = Splat(kLargest);
+  const Vec zero = Splat(0.0);
+  Vec largest = zero;
+  int i = 0;
+  for (; i + kVecLanes <= n; i += kVecLanes)
+  {
+    Vec a = Load(srcL + i);
+    Vec b = Load(srcR + i);
+    a = ((a <= big) & (a >= -big)) ? a : zero;
+    b = ((b <= big) & (b >= -big)) ? b : zero;
+    Store(l + i, a);
+    Store(r + i, b);
+    const Vec v = (a * a + b * b) / 2.0;
+    Store(d + i, v);
+    largest = v > largest ? v : largest;
+  }
+  double result = LargestLane(largest);
+  for (; i < n; ++i)
+  {
+    const double a = std::fabs(srcL[i]) <= kLargest ? srcL[i] : 0.0;
+    const double b = std::fabs(srcR[i]) <= kLargest ? srcR[i] : 0.0;
+    l[i] = a;
+    r[i] = b;
+    d[i] = (a * a + b * b) / 2.0;
+    result = Larger(d[i], result);
+  }
+  RootsInPlace(d, n);
+  return result;
 }
 
 double MaxMeanSquare(const double* __restrict l, const double* __restrict r, int n)
@@ -306,8 +345,8 @@ GainStats ApplyGain(double* __restrict smoothedToGain, double* __restrict l, dou
 
 constexpr Kernels MakeKernels(const char* name)
 {
-  return Kernels{name,        &CopyFinite, &PairLevel,       &MaxMeanSquare,
-                 &SmoothDetector, &Overshoot, &SmoothOvershoot, &ApplyGain};
+  return Kernels{name,           &CopyFinite, &PairLevel,       &CopyFinitePairLevel, &MaxMeanSquare,
+                 &SmoothDetector, &Overshoot,  &SmoothOvershoot, &ApplyGain};
 }
 
 } // namespace
