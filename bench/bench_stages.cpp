@@ -2,10 +2,11 @@
 // order the engine runs them, on the data the engine gives it (48 kHz stereo pink noise,
 // 256-frame blocks, threshold −18.5 dB, ratio 4:1, Peak detection, feed-forward).
 //
-// Direct path: the host's 32-bit samples widened, copied in with the non-finite check, the
-// compressor's passes (pair level, detector one-pole, level in dB, gain computer, gain and
-// statistics), copied out and narrowed back. 4× path: the two upsamplers, the same passes on
-// 1024 samples at 192 kHz, the two downsamplers.
+// Direct path: the host's 32-bit samples widened, the compressor's passes (the input copied
+// in with its non-finite check in the pass that takes the pair level, detector one-pole,
+// level in dB, gain computer, gain and statistics), copied out and narrowed back. 4× path:
+// the widened input copied in with the check, the two upsamplers, the same passes on 1024
+// samples at 192 kHz, the two downsamplers.
 //
 // Every stage call is timed on its own; a figure is the sum over the blocks of each block's
 // smallest time across the rounds (so that work of other programs in one round is not
@@ -111,7 +112,8 @@ struct Passes
   double detector = 0.0;
   double clockCost = 0.0;
 
-  void Run(double* l, double* r, int n, StageTimes& times, size_t first, size_t b)
+  void Run(const double* srcL, const double* srcR, double* l, double* r, int n, StageTimes& times, size_t first,
+           size_t b)
   {
     alignas(64) double levels[kernels::kChunkSize];
     alignas(64) double work[kernels::kChunkSize];
@@ -125,7 +127,7 @@ struct Passes
       kernels::GainStats stats;
       double t[6];
       t[0] = Seconds();
-      dummy = k->pairLevel(cl, cr, levels, m);
+      dummy = k->copyFinitePairLevel(srcL + start, srcR + start, cl, cr, levels, m);
       t[1] = Seconds();
       detector = k->smoothDetector(levels, levels, m, coef, detector);
       t[2] = Seconds();
@@ -161,10 +163,11 @@ void Measure(const kernels::Kernels& k, int rounds)
   std::vector<float> out32[2] = {std::vector<float>(kBlock), std::vector<float>(kBlock)};
   std::vector<double> over[2] = {std::vector<double>(kBlock * kFactor), std::vector<double>(kBlock * kFactor)};
 
-  StageTimes times({"widen 32 -> 64 bit (2 ch)", "copy in, non-finite check (2 ch)", "pair level (sqrt)",
+  StageTimes times({"widen 32 -> 64 bit (2 ch)", "copy in, non-finite check (2 ch; 4x only)",
+                    "copy in, check, pair level (sqrt)",
                     "detector one-pole (serial)", "level in dB (log)", "gain computer (serial)",
                     "gain (exp), apply, statistics", "copy out (2 ch)", "narrow 64 -> 32 bit (2 ch)",
-                    "upsample 4x (2 ch)", "pair level (sqrt)", "detector one-pole (serial)", "level in dB (log)",
+                    "upsample 4x (2 ch)", "check, pair level (sqrt)", "detector one-pole (serial)", "level in dB (log)",
                     "gain computer (serial)", "gain (exp), apply, statistics", "downsample 4x (2 ch)"});
 
   const std::vector<double> attack48 = AttackCoefficients(kRate);
@@ -191,7 +194,7 @@ void Measure(const kernels::Kernels& k, int rounds)
       // Direct path.
       TIMED(0, for (int c = 0; c < 2; ++c) iplug::ConvertToDouble(in32[c].data() + pos, scratch[c].data(), kBlock));
       TIMED(1, for (int c = 0; c < 2; ++c) k.copyFinite(scratch[c].data(), direct[c].data(), kBlock));
-      direct48.Run(direct[0].data(), direct[1].data(), kBlock, times, 2, b);
+      direct48.Run(scratch[0].data(), scratch[1].data(), direct[0].data(), direct[1].data(), kBlock, times, 2, b);
       TIMED(7, for (int c = 0; c < 2; ++c) std::copy_n(direct[c].data(), kBlock, out[c].data()));
       TIMED(8, for (int c = 0; c < 2; ++c) iplug::ConvertToFloat(out[c].data(), out32[c].data(), kBlock));
 
@@ -200,7 +203,7 @@ void Measure(const kernels::Kernels& k, int rounds)
       TIMED(9, count = fenmoor::HalfBandResampler::processPairInto(*os.GetUpsampler(0), *os.GetUpsampler(1),
                                                                    scratch[0].data(), scratch[1].data(), kBlock,
                                                                    over[0].data(), over[1].data(), kBlock * kFactor));
-      over192.Run(over[0].data(), over[1].data(), count, times, 10, b);
+      over192.Run(over[0].data(), over[1].data(), over[0].data(), over[1].data(), count, times, 10, b);
       TIMED(15, {
         double* downA = nullptr;
         double* downB = nullptr;
@@ -224,7 +227,9 @@ void Measure(const kernels::Kernels& k, int rounds)
     if (s == 9)
       std::printf("  4x path (widening and conversions as above)\n");
     std::printf("    %-36s %8.2f\n", times.Names()[s].c_str(), ns);
-    (direct ? directTotal : overTotal) += ns;
+    // The direct path copies its input in with the first pass; the 4× path before upsampling.
+    if (s != 1)
+      (direct ? directTotal : overTotal) += ns;
   }
   const double conversions = times.NsPerFrame(0, clockCost) + times.NsPerFrame(1, clockCost) +
                              times.NsPerFrame(7, clockCost) + times.NsPerFrame(8, clockCost);
