@@ -226,7 +226,7 @@ void Measure(const kernels::Kernels& k, int rounds)
       std::printf("  direct path\n");
     if (s == 9)
       std::printf("  4x path (widening and conversions as above)\n");
-    std::printf("    %-36s %8.2f\n", times.Names()[s].c_str(), ns);
+    std::printf("    %-42s %8.2f\n", times.Names()[s].c_str(), ns);
     // The direct path copies its input in with the first pass; the 4× path before upsampling.
     if (s != 1)
       (direct ? directTotal : overTotal) += ns;
