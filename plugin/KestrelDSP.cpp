@@ -110,11 +110,11 @@ void Kestrel::ProcessDSPBlock(const double* inL, const double* inR, const double
       {
         maxInSquare = std::max(maxInSquare, k.maxMeanSquare(l, r, n));
         k.pairLevel(scL + start, scR + start, levels, n);
+        detectorLevel = k.smoothDetector(levels, levels, n, coef, detectorLevel);
       }
       else
-        maxInSquare = std::max(maxInSquare, k.copyFinitePairLevel(inL + start, inR + start, l, r, levels, n));
-
-      detectorLevel = k.smoothDetector(levels, levels, n, coef, detectorLevel);
+        maxInSquare = std::max(maxInSquare, k.copyFinitePairLevelSmooth(inL + start, inR + start, l, r, levels, n,
+                                                                        coef, detectorLevel));
       k.overshoot(levels, work, n, blockThresholdDb);
       k.smoothOvershoot(work, work, n, gc, rate);
 

@@ -58,6 +58,11 @@ struct Kernels
    *  l may be srcL and r srcR; d overlaps none of them. */
   double (*copyFinitePairLevel)(const double* srcL, const double* srcR, double* l, double* r, double* d, int n);
 
+  /** copyFinitePairLevel, then smoothDetector(level, level, n, coef, state) with the result
+   *  stored back in state (same results, one pass). */
+  double (*copyFinitePairLevelSmooth)(const double* srcL, const double* srcR, double* l, double* r, double* level,
+                                      int n, double coef, double& state);
+
   /** The largest (l[i]² + r[i]²)/2 (≥ 0). */
   double (*maxMeanSquare)(const double* l, const double* r, int n);
 

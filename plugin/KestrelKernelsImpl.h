@@ -149,7 +149,7 @@ double CopyFinitePairLevel(const double* srcL, const double* srcR, double* l, do
     const double b = std::fabs(srcR[i]) <= kLargest ? srcR[i] : 0.0;
     l[i] = a;
     r[i] = b;
-    d[i] = (a * a + b * b) / 2.0;
+    d[i] = (l[i] * l[i] + r[i] * r[i]) / 2.0; // as MeanSquares forms it
     result = Larger(d[i], result);
   }
   RootsInPlace(d, n);
@@ -208,6 +208,76 @@ double SmoothDetector(const double* d, double* level, int n, double coef, double
     level[i] = y;
   }
   return y;
+}
+
+double CopyFinitePairLevelSmooth(const double* srcL, const double* srcR, double* l, double* r,
+                                 double* __restrict level, int n, double coef, double& state)
+{
+#if defined(KESTREL_KERNEL_LANES) && KESTREL_KERNEL_LANES >= 4
+  // copyFinitePairLevel and smoothDetector in one loop: the square roots are bound by the
+  // divider's throughput, the one-pole by the latency of its recursion, so each runs in the
+  // other's shadow. Four samples at a time, grouped from the start as smoothDetector groups
+  // them, with the same operations: the results are the same to the bit.
+  using Quad = double __attribute__((vector_size(4 * sizeof(double))));
+  const double c2 = coef * coef;
+  const double c2Tail = std::fma(coef, coef, -c2);
+  const double c3 = c2 * coef;
+  const double c3Tail = std::fma(c2, coef, -c3) + c2Tail * coef;
+  const double c4 = c2 * c2;
+  const double c4Tail = std::fma(c2, c2, -c4) + 2.0 * c2 * c2Tail;
+  const Quad powers = {coef, c2, c3, c4};
+  const Quad powerTails = {0.0, c2Tail, c3Tail, c4Tail};
+  const Quad c1s = {coef, coef, coef, coef};
+  const Quad c2s = {c2, c2, c2, c2};
+  const Quad big = {kLargest, kLargest, kLargest, kLargest};
+  const Quad zero = {0.0, 0.0, 0.0, 0.0};
+  Quad largest = zero;
+  double y = state;
+  int i = 0;
+  for (; i + 4 <= n; i += 4)
+  {
+    Quad a;
+    Quad b;
+    std::memcpy(&a, srcL + i, sizeof a);
+    std::memcpy(&b, srcR + i, sizeof b);
+    a = ((a <= big) & (a >= -big)) ? a : zero;
+    b = ((b <= big) & (b >= -big)) ? b : zero;
+    std::memcpy(l + i, &a, sizeof a);
+    std::memcpy(r + i, &b, sizeof b);
+    const Quad v = (a * a + b * b) / 2.0;
+    largest = v > largest ? v : largest;
+    Quad d = reinterpret_cast<Quad>(_mm256_sqrt_pd(reinterpret_cast<__m256d>(v)));
+    d = d <= big ? d : zero;
+    const Quad e = d - c1s * d;
+    const Quad t = e + c1s * Quad{0.0, e[0], e[1], e[2]};
+    const Quad u = t + c2s * Quad{0.0, 0.0, t[0], t[1]};
+    const Quad ys = {y, y, y, y};
+    const Quad next = powers * ys + (powerTails * ys + u);
+    std::memcpy(level + i, &next, sizeof next);
+    y = c4 * y + (c4Tail * y + u[3]);
+  }
+  double result = Larger(Larger(largest[0], largest[1]), Larger(largest[2], largest[3]));
+  for (; i < n; ++i)
+  {
+    const double a = std::fabs(srcL[i]) <= kLargest ? srcL[i] : 0.0;
+    const double b = std::fabs(srcR[i]) <= kLargest ? srcR[i] : 0.0;
+    l[i] = a;
+    r[i] = b;
+    // Written as MeanSquares writes it, so that the multiply-add is formed the same way.
+    const double v = (l[i] * l[i] + r[i] * r[i]) / 2.0;
+    result = Larger(v, result);
+    const double root = std::sqrt(v);
+    const double d = root <= kLargest ? root : 0.0;
+    y = coef * y + (d - coef * d);
+    level[i] = y;
+  }
+  state = y;
+  return result;
+#else
+  const double result = CopyFinitePairLevel(srcL, srcR, l, r, level, n);
+  state = SmoothDetector(level, level, n, coef, state);
+  return result;
+#endif
 }
 
 void Overshoot(const double* __restrict level, double* __restrict over, int n, double thresholdDb)
@@ -345,8 +415,8 @@ GainStats ApplyGain(double* __restrict smoothedToGain, double* __restrict l, dou
 
 constexpr Kernels MakeKernels(const char* name)
 {
-  return Kernels{name,           &CopyFinite, &PairLevel,       &CopyFinitePairLevel, &MaxMeanSquare,
-                 &SmoothDetector, &Overshoot,  &SmoothOvershoot, &ApplyGain};
+  return Kernels{name,           &CopyFinite,     &PairLevel, &CopyFinitePairLevel, &CopyFinitePairLevelSmooth,
+                 &MaxMeanSquare,  &SmoothDetector, &Overshoot, &SmoothOvershoot,     &ApplyGain};
 }
 
 } // namespace
