@@ -22,20 +22,9 @@
 namespace fenmoor::kernels
 {
 
-const Kernels* Avx2KernelsIfBuilt(); // KestrelKernelsAvx2.cpp
-
 const Kernels* Avx512KernelsIfBuilt()
 {
-  // The gain computer is scalar code with a predicted branch on its recursion; it gains
-  // nothing from 512-bit registers, and its 32-sample scans in them ran slower (the masked
-  // blend it used where the choice turns often, and the core's lower clock after 512-bit
-  // work, measured 4.15 against 3.89 ns direct and 13.0 against 9.9 ns at 4×). The AVX2
-  // build's runs beside the 512-bit passes.
-  static const Kernels kAvx512 = [] {
-    Kernels k = MakeKernels("avx512");
-    k.smoothOvershoot = Avx2KernelsIfBuilt()->smoothOvershoot;
-    return k;
-  }();
+  static constexpr Kernels kAvx512 = MakeKernels("avx512");
   return &kAvx512;
 }
 

@@ -291,17 +291,26 @@ void Overshoot(const double* __restrict level, double* __restrict over, int n, d
   }
 }
 
-/** The largest of n values (−∞ for none); NaN is passed over. */
+/** The largest of n values (−∞ for none); NaN is passed over. Four lanes at most: the gain
+ *  computer scans its 32-sample stretches with it, and with 512-bit registers its scalar
+ *  recursion ran a third slower (3.3 against 2.5 ns per sample at 48 kHz). */
 double Largest(const double* x, int n)
 {
-  Vec largest = Splat(-std::numeric_limits<double>::infinity());
+  constexpr int kScanLanes = kVecLanes < 4 ? kVecLanes : 4;
+  using ScanVec = double __attribute__((vector_size(kScanLanes * sizeof(double))));
+  ScanVec largest;
+  for (int j = 0; j < kScanLanes; ++j)
+    largest[j] = -std::numeric_limits<double>::infinity();
   int i = 0;
-  for (; i + kVecLanes <= n; i += kVecLanes)
+  for (; i + kScanLanes <= n; i += kScanLanes)
   {
-    const Vec v = Load(x + i);
+    ScanVec v;
+    std::memcpy(&v, x + i, sizeof v);
     largest = v > largest ? v : largest;
   }
-  double result = LargestLane(largest);
+  double result = largest[0];
+  for (int j = 1; j < kScanLanes; ++j)
+    result = Larger(largest[j], result);
   for (; i < n; ++i)
     result = Larger(x[i], result);
   return result;
