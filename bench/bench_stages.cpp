@@ -2,10 +2,11 @@
 // order the engine runs them, on the data the engine gives it (48 kHz stereo pink noise,
 // 256-frame blocks, threshold −18.5 dB, ratio 4:1, Peak detection, feed-forward).
 //
-// Direct path: the host's 32-bit samples widened, copied in with the non-finite check, the
-// compressor's passes (pair level, detector one-pole, level in dB, gain computer, gain and
-// statistics), copied out and narrowed back. 4× path: the two upsamplers, the same passes on
-// 1024 samples at 192 kHz, the two downsamplers.
+// Direct path: the host's 32-bit samples widened, the compressor's passes (the input copied
+// in with its non-finite check in the pass that takes the pair level and runs the detector's
+// one-pole, level in dB, gain computer, gain and statistics), copied out and narrowed back. 4× path:
+// the widened input copied in with the check, the two upsamplers, the same passes on 1024
+// samples at 192 kHz, the two downsamplers.
 //
 // Every stage call is timed on its own; a figure is the sum over the blocks of each block's
 // smallest time across the rounds (so that work of other programs in one round is not
@@ -100,8 +101,8 @@ std::vector<double> AttackCoefficients(double fs)
   return coefs;
 }
 
-/** The compressor's passes over n samples in place, as Kestrel::ProcessDSPBlock runs them
- *  (feed-forward, in chunks), each pass timed as stages first … first + 4. */
+/** The compressor's passes over n samples, as Kestrel::ProcessDSPBlock runs them
+ *  (feed-forward, in chunks), each pass timed as stages first … first + 3. */
 struct Passes
 {
   const kernels::Kernels* k;
@@ -111,11 +112,12 @@ struct Passes
   double detector = 0.0;
   double clockCost = 0.0;
 
-  void Run(double* l, double* r, int n, StageTimes& times, size_t first, size_t b)
+  void Run(const double* srcL, const double* srcR, double* l, double* r, int n, StageTimes& times, size_t first,
+           size_t b)
   {
     alignas(64) double levels[kernels::kChunkSize];
     alignas(64) double work[kernels::kChunkSize];
-    double sums[5] = {};
+    double sums[4] = {};
     for (int start = 0; start < n; start += kernels::kChunkSize)
     {
       const int m = std::min(kernels::kChunkSize, n - start);
@@ -123,26 +125,24 @@ struct Passes
       double* cr = r + start;
       double dummy = 0.0;
       kernels::GainStats stats;
-      double t[6];
+      double t[5];
       t[0] = Seconds();
-      dummy = k->pairLevel(cl, cr, levels, m);
+      dummy = k->copyFinitePairLevelSmooth(srcL + start, srcR + start, cl, cr, levels, m, coef, detector);
       t[1] = Seconds();
-      detector = k->smoothDetector(levels, levels, m, coef, detector);
-      t[2] = Seconds();
       k->overshoot(levels, work, m, kThresholdDb);
-      t[3] = Seconds();
+      t[2] = Seconds();
       k->smoothOvershoot(work, work, m, gc, rate);
-      t[4] = Seconds();
+      t[3] = Seconds();
       stats = k->applyGain(work, cl, cr, m, kRatio, false, 1.0);
-      t[5] = Seconds();
+      t[4] = Seconds();
       if (dummy < 0.0 || stats.minGain < 0.0)
         std::abort();
-      // Each of the five intervals contains one clock reading; the caller subtracts one per
+      // Each of the four intervals contains one clock reading; the caller subtracts one per
       // block, so the extra readings of further chunks are taken off here.
-      for (int p = 0; p < 5; ++p)
+      for (int p = 0; p < 4; ++p)
         sums[p] += t[p + 1] - t[p] - (start > 0 ? clockCost : 0.0);
     }
-    for (size_t p = 0; p < 5; ++p)
+    for (size_t p = 0; p < 4; ++p)
       times.Keep(first + p, b, sums[p]);
   }
 };
@@ -161,10 +161,10 @@ void Measure(const kernels::Kernels& k, int rounds)
   std::vector<float> out32[2] = {std::vector<float>(kBlock), std::vector<float>(kBlock)};
   std::vector<double> over[2] = {std::vector<double>(kBlock * kFactor), std::vector<double>(kBlock * kFactor)};
 
-  StageTimes times({"widen 32 -> 64 bit (2 ch)", "copy in, non-finite check (2 ch)", "pair level (sqrt)",
-                    "detector one-pole (serial)", "level in dB (log)", "gain computer (serial)",
+  StageTimes times({"widen 32 -> 64 bit (2 ch)", "copy in, non-finite check (2 ch; 4x only)",
+                    "copy in, check, pair level (sqrt), detector", "level in dB (log)", "gain computer (serial)",
                     "gain (exp), apply, statistics", "copy out (2 ch)", "narrow 64 -> 32 bit (2 ch)",
-                    "upsample 4x (2 ch)", "pair level (sqrt)", "detector one-pole (serial)", "level in dB (log)",
+                    "upsample 4x (2 ch)", "check, pair level (sqrt), detector", "level in dB (log)",
                     "gain computer (serial)", "gain (exp), apply, statistics", "downsample 4x (2 ch)"});
 
   const std::vector<double> attack48 = AttackCoefficients(kRate);
@@ -191,17 +191,17 @@ void Measure(const kernels::Kernels& k, int rounds)
       // Direct path.
       TIMED(0, for (int c = 0; c < 2; ++c) iplug::ConvertToDouble(in32[c].data() + pos, scratch[c].data(), kBlock));
       TIMED(1, for (int c = 0; c < 2; ++c) k.copyFinite(scratch[c].data(), direct[c].data(), kBlock));
-      direct48.Run(direct[0].data(), direct[1].data(), kBlock, times, 2, b);
-      TIMED(7, for (int c = 0; c < 2; ++c) std::copy_n(direct[c].data(), kBlock, out[c].data()));
-      TIMED(8, for (int c = 0; c < 2; ++c) iplug::ConvertToFloat(out[c].data(), out32[c].data(), kBlock));
+      direct48.Run(scratch[0].data(), scratch[1].data(), direct[0].data(), direct[1].data(), kBlock, times, 2, b);
+      TIMED(6, for (int c = 0; c < 2; ++c) std::copy_n(direct[c].data(), kBlock, out[c].data()));
+      TIMED(7, for (int c = 0; c < 2; ++c) iplug::ConvertToFloat(out[c].data(), out32[c].data(), kBlock));
 
       // 4× path, on the same widened input.
       int count = 0;
-      TIMED(9, count = fenmoor::HalfBandResampler::processPairInto(*os.GetUpsampler(0), *os.GetUpsampler(1),
+      TIMED(8, count = fenmoor::HalfBandResampler::processPairInto(*os.GetUpsampler(0), *os.GetUpsampler(1),
                                                                    scratch[0].data(), scratch[1].data(), kBlock,
                                                                    over[0].data(), over[1].data(), kBlock * kFactor));
-      over192.Run(over[0].data(), over[1].data(), count, times, 10, b);
-      TIMED(15, {
+      over192.Run(over[0].data(), over[1].data(), over[0].data(), over[1].data(), count, times, 9, b);
+      TIMED(13, {
         double* downA = nullptr;
         double* downB = nullptr;
         os.DownsampleBlockPair(over[0].data(), over[1].data(), count, kBlock, downA, downB);
@@ -218,16 +218,18 @@ void Measure(const kernels::Kernels& k, int rounds)
   for (size_t s = 0; s < times.Names().size(); ++s)
   {
     const double ns = times.NsPerFrame(s, clockCost);
-    const bool direct = s < 9;
+    const bool direct = s < 8;
     if (s == 0)
       std::printf("  direct path\n");
-    if (s == 9)
+    if (s == 8)
       std::printf("  4x path (widening and conversions as above)\n");
-    std::printf("    %-36s %8.2f\n", times.Names()[s].c_str(), ns);
-    (direct ? directTotal : overTotal) += ns;
+    std::printf("    %-44s %8.2f\n", times.Names()[s].c_str(), ns);
+    // The direct path copies its input in with the first pass; the 4× path before upsampling.
+    if (s != 1)
+      (direct ? directTotal : overTotal) += ns;
   }
   const double conversions = times.NsPerFrame(0, clockCost) + times.NsPerFrame(1, clockCost) +
-                             times.NsPerFrame(7, clockCost) + times.NsPerFrame(8, clockCost);
+                             times.NsPerFrame(6, clockCost) + times.NsPerFrame(7, clockCost);
   std::printf("  direct total %.2f, 4x total %.2f (with the conversions and copies)\n", directTotal,
               overTotal + conversions);
 }

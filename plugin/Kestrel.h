@@ -86,7 +86,8 @@ public:
   // Detector and gain computer
 
   /** The sample loop at the current effective rate. All buffers hold frames samples; outL
-   *  and outR may be inL and inR (processing in place) but not each other. Reports the
+   *  and outR may be inL and inR (processing in place) but not each other, nor the other
+   *  channel's input. Non-finite input samples count as silence. Reports the
    *  block's largest input pair level, largest output pair level and smallest gain
    *  (0, 0 and 1 for frames ≤ 0). */
   void ProcessDSPBlock(const double* inL, const double* inR, const double* scL, const double* scR, double* outL,

@@ -44,12 +44,6 @@ void Kestrel::ProcessDSPBlock(const double* inL, const double* inR, const double
   if (frames <= 0)
     return;
 
-  // The passes work in place on the output buffers.
-  if (outL != inL)
-    std::copy(inL, inL + frames, outL);
-  if (outR != inR)
-    std::copy(inR, inR + frames, outR);
-
   // Parameters are read once per block.
   const double blockOutputGain = outputGain.load(std::memory_order_relaxed);
   const double blockThresholdDb = thresholdDb.load(std::memory_order_relaxed);
@@ -60,6 +54,17 @@ void Kestrel::ProcessDSPBlock(const double* inL, const double* inR, const double
   const double coef = detectorCoef.load(std::memory_order_relaxed);
 
   const kernels::Kernels& k = *dspKernels;
+
+  // The passes work in place on the output buffers; non-finite input samples enter as
+  // silence. Feed-forward from the input pair, the copy is made with the detector's first
+  // pass, a chunk at a time.
+  const bool copyWithLevel = !fromSidechain && !fromFeedback;
+  if (!copyWithLevel)
+  {
+    k.copyFinite(inL, outL, frames);
+    k.copyFinite(inR, outR, frames);
+  }
+
   kernels::GainComputerState gc{smoothedOverDb, overPeakDb, attackCoef, releaseCoef};
   const double fs = GetEffectiveSampleRate();
   const kernels::GainComputerRate rate{fs, AttackCoefficients(fs)};
@@ -105,11 +110,11 @@ void Kestrel::ProcessDSPBlock(const double* inL, const double* inR, const double
       {
         maxInSquare = std::max(maxInSquare, k.maxMeanSquare(l, r, n));
         k.pairLevel(scL + start, scR + start, levels, n);
+        detectorLevel = k.smoothDetector(levels, levels, n, coef, detectorLevel);
       }
       else
-        maxInSquare = std::max(maxInSquare, k.pairLevel(l, r, levels, n));
-
-      detectorLevel = k.smoothDetector(levels, levels, n, coef, detectorLevel);
+        maxInSquare = std::max(maxInSquare, k.copyFinitePairLevelSmooth(inL + start, inR + start, l, r, levels, n,
+                                                                        coef, detectorLevel));
       k.overshoot(levels, work, n, blockThresholdDb);
       k.smoothOvershoot(work, work, n, gc, rate);
 

@@ -54,6 +54,15 @@ struct Kernels
    *  largest (l[i]² + r[i]²)/2 (≥ 0). */
   double (*pairLevel)(const double* l, const double* r, double* d, int n);
 
+  /** l[i] := srcL[i] and r[i] := srcR[i] where finite, else 0; then as pairLevel on l and r.
+   *  l may be srcL and r srcR; d overlaps none of them. */
+  double (*copyFinitePairLevel)(const double* srcL, const double* srcR, double* l, double* r, double* d, int n);
+
+  /** copyFinitePairLevel, then smoothDetector(level, level, n, coef, state) with the result
+   *  stored back in state (same results, one pass). */
+  double (*copyFinitePairLevelSmooth)(const double* srcL, const double* srcR, double* l, double* r, double* level,
+                                      int n, double coef, double& state);
+
   /** The largest (l[i]² + r[i]²)/2 (≥ 0). */
   double (*maxMeanSquare)(const double* l, const double* r, int n);
 

@@ -106,15 +106,54 @@ void CopyFinite(const double* src, double* dst, int n)
   }
 }
 
-double PairLevel(const double* __restrict l, const double* __restrict r, double* __restrict d, int n)
+/** d[i] := sqrt(d[i]), with a non-finite result replaced by 0. */
+void RootsInPlace(double* d, int n)
 {
-  const double largest = MeanSquares<true>(l, r, d, n);
   for (int i = 0; i < n; ++i)
   {
     const double level = std::sqrt(d[i]);
     d[i] = level <= kLargest ? level : 0.0;
   }
+}
+
+double PairLevel(const double* __restrict l, const double* __restrict r, double* __restrict d, int n)
+{
+  const double largest = MeanSquares<true>(l, r, d, n);
+  RootsInPlace(d, n);
   return largest;
+}
+
+double CopyFinitePairLevel(const double* srcL, const double* srcR, double* l, double* r, double* __restrict d, int n)
+{
+  // The copy with the non-finite check and the mean squares in one pass over the samples.
+  const Vec big = Splat(kLargest);
+  const Vec zero = Splat(0.0);
+  Vec largest = zero;
+  int i = 0;
+  for (; i + kVecLanes <= n; i += kVecLanes)
+  {
+    Vec a = Load(srcL + i);
+    Vec b = Load(srcR + i);
+    a = ((a <= big) & (a >= -big)) ? a : zero;
+    b = ((b <= big) & (b >= -big)) ? b : zero;
+    Store(l + i, a);
+    Store(r + i, b);
+    const Vec v = (a * a + b * b) / 2.0;
+    Store(d + i, v);
+    largest = v > largest ? v : largest;
+  }
+  double result = LargestLane(largest);
+  for (; i < n; ++i)
+  {
+    const double a = std::fabs(srcL[i]) <= kLargest ? srcL[i] : 0.0;
+    const double b = std::fabs(srcR[i]) <= kLargest ? srcR[i] : 0.0;
+    l[i] = a;
+    r[i] = b;
+    d[i] = (l[i] * l[i] + r[i] * r[i]) / 2.0; // as MeanSquares forms it
+    result = Larger(d[i], result);
+  }
+  RootsInPlace(d, n);
+  return result;
 }
 
 double MaxMeanSquare(const double* __restrict l, const double* __restrict r, int n)
@@ -171,6 +210,76 @@ double SmoothDetector(const double* d, double* level, int n, double coef, double
   return y;
 }
 
+double CopyFinitePairLevelSmooth(const double* srcL, const double* srcR, double* l, double* r,
+                                 double* __restrict level, int n, double coef, double& state)
+{
+#if defined(KESTREL_KERNEL_LANES) && KESTREL_KERNEL_LANES >= 4
+  // copyFinitePairLevel and smoothDetector in one loop: the square roots are bound by the
+  // divider's throughput, the one-pole by the latency of its recursion, so each runs in the
+  // other's shadow. Four samples at a time, grouped from the start as smoothDetector groups
+  // them, with the same operations: the results are the same to the bit.
+  using Quad = double __attribute__((vector_size(4 * sizeof(double))));
+  const double c2 = coef * coef;
+  const double c2Tail = std::fma(coef, coef, -c2);
+  const double c3 = c2 * coef;
+  const double c3Tail = std::fma(c2, coef, -c3) + c2Tail * coef;
+  const double c4 = c2 * c2;
+  const double c4Tail = std::fma(c2, c2, -c4) + 2.0 * c2 * c2Tail;
+  const Quad powers = {coef, c2, c3, c4};
+  const Quad powerTails = {0.0, c2Tail, c3Tail, c4Tail};
+  const Quad c1s = {coef, coef, coef, coef};
+  const Quad c2s = {c2, c2, c2, c2};
+  const Quad big = {kLargest, kLargest, kLargest, kLargest};
+  const Quad zero = {0.0, 0.0, 0.0, 0.0};
+  Quad largest = zero;
+  double y = state;
+  int i = 0;
+  for (; i + 4 <= n; i += 4)
+  {
+    Quad a;
+    Quad b;
+    std::memcpy(&a, srcL + i, sizeof a);
+    std::memcpy(&b, srcR + i, sizeof b);
+    a = ((a <= big) & (a >= -big)) ? a : zero;
+    b = ((b <= big) & (b >= -big)) ? b : zero;
+    std::memcpy(l + i, &a, sizeof a);
+    std::memcpy(r + i, &b, sizeof b);
+    const Quad v = (a * a + b * b) / 2.0;
+    largest = v > largest ? v : largest;
+    Quad d = reinterpret_cast<Quad>(_mm256_sqrt_pd(reinterpret_cast<__m256d>(v)));
+    d = d <= big ? d : zero;
+    const Quad e = d - c1s * d;
+    const Quad t = e + c1s * Quad{0.0, e[0], e[1], e[2]};
+    const Quad u = t + c2s * Quad{0.0, 0.0, t[0], t[1]};
+    const Quad ys = {y, y, y, y};
+    const Quad next = powers * ys + (powerTails * ys + u);
+    std::memcpy(level + i, &next, sizeof next);
+    y = c4 * y + (c4Tail * y + u[3]);
+  }
+  double result = Larger(Larger(largest[0], largest[1]), Larger(largest[2], largest[3]));
+  for (; i < n; ++i)
+  {
+    const double a = std::fabs(srcL[i]) <= kLargest ? srcL[i] : 0.0;
+    const double b = std::fabs(srcR[i]) <= kLargest ? srcR[i] : 0.0;
+    l[i] = a;
+    r[i] = b;
+    // Written as MeanSquares writes it, so that the multiply-add is formed the same way.
+    const double v = (l[i] * l[i] + r[i] * r[i]) / 2.0;
+    result = Larger(v, result);
+    const double root = std::sqrt(v);
+    const double d = root <= kLargest ? root : 0.0;
+    y = coef * y + (d - coef * d);
+    level[i] = y;
+  }
+  state = y;
+  return result;
+#else
+  const double result = CopyFinitePairLevel(srcL, srcR, l, r, level, n);
+  state = SmoothDetector(level, level, n, coef, state);
+  return result;
+#endif
+}
+
 void Overshoot(const double* __restrict level, double* __restrict over, int n, double thresholdDb)
 {
   for (int i = 0; i < n; ++i)
@@ -182,17 +291,26 @@ void Overshoot(const double* __restrict level, double* __restrict over, int n, d
   }
 }
 
-/** The largest of n values (−∞ for none); NaN is passed over. */
+/** The largest of n values (−∞ for none); NaN is passed over. Four lanes at most: the gain
+ *  computer scans its 32-sample stretches with it, and with 512-bit registers its scalar
+ *  recursion ran a third slower (3.3 against 2.5 ns per sample at 48 kHz). */
 double Largest(const double* x, int n)
 {
-  Vec largest = Splat(-std::numeric_limits<double>::infinity());
+  constexpr int kScanLanes = kVecLanes < 4 ? kVecLanes : 4;
+  using ScanVec = double __attribute__((vector_size(kScanLanes * sizeof(double))));
+  ScanVec largest;
+  for (int j = 0; j < kScanLanes; ++j)
+    largest[j] = -std::numeric_limits<double>::infinity();
   int i = 0;
-  for (; i + kVecLanes <= n; i += kVecLanes)
+  for (; i + kScanLanes <= n; i += kScanLanes)
   {
-    const Vec v = Load(x + i);
+    ScanVec v;
+    std::memcpy(&v, x + i, sizeof v);
     largest = v > largest ? v : largest;
   }
-  double result = LargestLane(largest);
+  double result = largest[0];
+  for (int j = 1; j < kScanLanes; ++j)
+    result = Larger(largest[j], result);
   for (; i < n; ++i)
     result = Larger(x[i], result);
   return result;
@@ -224,68 +342,13 @@ void SmoothOvershoot(const double* over, double* smoothed, int n, GainComputerSt
   // stays where it is and the time constants do not change: such stretches, the common case
   // once the loudest passage so far has passed, run without the tracker's test.
   constexpr int kStretch = 32;
-#if defined(KESTREL_KERNEL_LANES) && KESTREL_KERNEL_LANES == 8
-  bool blendChoice = false;
-  bool wasRising = false;
-#endif
   for (int start = 0; start < n; start += kStretch)
   {
     const int end = std::min(n, start + kStretch);
     if (!(Largest(over + start, end - start) > peak))
     {
-#if defined(KESTREL_KERNEL_LANES) && KESTREL_KERNEL_LANES == 8
-      // AVX-512 blends under a mask register in one cycle, so the choice can be made without
-      // a branch: the compare then runs beside the multiply-adds and adds a cycle to the
-      // recursion. That pays where the choice turns often (Peak detection following the
-      // waveform at the host rate); where it rarely turns (RMS detection, or the smoother
-      // signal at 4×), the predicted branch is faster. Each stretch counts its turns and the
-      // next one runs the faster loop for that count.
-      int turns = 0;
-      if (blendChoice)
-      {
-        const __m128d a = _mm_set_sd(attack);
-        const __m128d r = _mm_set_sd(release);
-        const __m128d zero = _mm_setzero_pd();
-        __m128d sv = _mm_set_sd(s);
-        for (int i = start; i < end; ++i)
-        {
-          const __m128d c = _mm_max_sd(_mm_load_sd(over + i), zero);
-          const __m128d towardsAttack = _mm_fmadd_sd(a, sv, _mm_fnmadd_sd(a, c, c));
-          const __m128d towardsRelease = _mm_fmadd_sd(r, sv, _mm_fnmadd_sd(r, c, c));
-          const __mmask8 up = _mm_cmp_sd_mask(c, sv, _CMP_GT_OQ);
-          sv = _mm_mask_blend_pd(up, towardsRelease, towardsAttack);
-          _mm_store_sd(smoothed + i, sv);
-          const bool rising = (_cvtmask8_u32(up) & 1u) != 0;
-          turns += rising != wasRising;
-          wasRising = rising;
-        }
-        s = _mm_cvtsd_f64(sv);
-      }
-      else
-      {
-        for (int i = start; i < end; ++i)
-        {
-          const double c = std::max(0.0, over[i]);
-          if (c > s)
-          {
-            s = attack * s + (c - attack * c);
-            turns += !wasRising;
-            wasRising = true;
-          }
-          else
-          {
-            s = release * s + (c - release * c);
-            turns += wasRising;
-            wasRising = false;
-          }
-          smoothed[i] = s;
-        }
-      }
-      blendChoice = turns * 16 > end - start;
-#else
       for (int i = start; i < end; ++i)
         smoothed[i] = smooth(over[i]);
-#endif
       continue;
     }
     for (int i = start; i < end; ++i)
@@ -361,8 +424,8 @@ GainStats ApplyGain(double* __restrict smoothedToGain, double* __restrict l, dou
 
 constexpr Kernels MakeKernels(const char* name)
 {
-  return Kernels{name,        &CopyFinite, &PairLevel,       &MaxMeanSquare,
-                 &SmoothDetector, &Overshoot, &SmoothOvershoot, &ApplyGain};
+  return Kernels{name,           &CopyFinite,     &PairLevel, &CopyFinitePairLevel, &CopyFinitePairLevelSmooth,
+                 &MaxMeanSquare,  &SmoothDetector, &Overshoot, &SmoothOvershoot,     &ApplyGain};
 }
 
 } // namespace

@@ -119,8 +119,9 @@ void Kestrel::ProcessDirectBlock(iplug::sample** inputs, iplug::sample** outputs
   double* left = inOutputs ? io.out0 : directLeft.data();
   double* right = inOutputs ? io.out1 : directRight.data();
 
-  // Non-finite samples enter the engine as silence. The side-chain is only read when the
-  // detector listens to it, and is taken before the outputs are written.
+  // Non-finite samples enter the engine as silence (ProcessDSPBlock checks the input pair as
+  // it copies it). The side-chain is only read when the detector listens to it, and is taken
+  // before the outputs are written.
   const kernels::Kernels& k = *dspKernels;
   const double* scL = left;
   const double* scR = right;
@@ -131,13 +132,11 @@ void Kestrel::ProcessDirectBlock(iplug::sample** inputs, iplug::sample** outputs
     scL = directSidechainLeft.data();
     scR = directSidechainRight.data();
   }
-  k.copyFinite(io.l, left, n);
-  k.copyFinite(io.r, right, n);
 
   double maxIn = 0.0;
   double maxOut = 0.0;
   double minGain = 1.0;
-  ProcessDSPBlock(left, right, scL, scR, left, right, frames, maxIn, maxOut, minGain);
+  ProcessDSPBlock(io.l, io.r, scL, scR, left, right, frames, maxIn, maxOut, minGain);
 
   if (!inOutputs)
   {

@@ -542,21 +542,34 @@ TEST(HostReset, AllocatesNothingAndLeavesTheLatencyToIdle)
 // ---------------------------------------------------------------------------------------
 // Non-finite input
 
+enum class Detect
+{
+  kInput,
+  kSidechain,
+  kFeedback
+};
+
 struct NonFiniteCase
 {
   const char* name;
   bool oversampling;
   int slot; // input slot that receives the bad samples
   double value;
+  Detect detect;
 };
 
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
 const NonFiniteCase kNonFiniteCases[] = {
-  {"DirectNaNLeft", false, 0, std::nan("")},
-  {"DirectInfRight", false, 1, std::numeric_limits<double>::infinity()},
-  {"DirectNaNSidechain", false, 2, std::nan("")},
-  {"OversampledNaNLeft", true, 0, std::nan("")},
-  {"OversampledMinusInfRight", true, 1, -std::numeric_limits<double>::infinity()},
-  {"OversampledInfSidechain", true, 3, std::numeric_limits<double>::infinity()},
+  {"DirectNaNLeft", false, 0, std::nan(""), Detect::kInput},
+  {"DirectInfRight", false, 1, kInf, Detect::kInput},
+  {"DirectNaNSidechain", false, 2, std::nan(""), Detect::kSidechain},
+  {"DirectMinusInfLeftDetectingSidechain", false, 0, -kInf, Detect::kSidechain},
+  {"DirectNaNRightWithFeedback", false, 1, std::nan(""), Detect::kFeedback},
+  {"OversampledNaNLeft", true, 0, std::nan(""), Detect::kInput},
+  {"OversampledMinusInfRight", true, 1, -kInf, Detect::kInput},
+  {"OversampledInfSidechain", true, 3, kInf, Detect::kSidechain},
+  {"OversampledInfLeftWithFeedback", true, 0, kInf, Detect::kFeedback},
 };
 
 class NonFiniteSamples : public testing::TestWithParam<NonFiniteCase>
@@ -569,7 +582,8 @@ TEST_P(NonFiniteSamples, EnterAsSilenceAndPoisonNothing)
   auto run = [&](double bad) {
     EngineRig rig({2, 2, 2});
     rig.Set(fenmoor::kOversampling, c.oversampling ? 1.0 : 0.0);
-    rig.Set(fenmoor::kDetInput, c.slot >= 2 ? 1.0 : 0.0);
+    rig.Set(fenmoor::kDetInput, c.detect == Detect::kSidechain ? 1.0 : 0.0);
+    rig.Set(fenmoor::kDetSource, c.detect == Detect::kFeedback ? 1.0 : 0.0);
     rig.Set(fenmoor::kThreshold, -30.0);
     rig.Set(fenmoor::kRatio, -8.0);
     rig.Activate(kRate);

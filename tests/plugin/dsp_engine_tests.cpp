@@ -203,6 +203,59 @@ std::vector<AgreementCase> AllAgreementCases()
 
 INSTANTIATE_TEST_SUITE_P(Modes, ReferenceAgreement, testing::ValuesIn(AllAgreementCases()), CaseName);
 
+// The passes fused into one loop must give exactly what the separate passes give, for every
+// build, in place and not, at lengths that leave a partial group, with non-finite input.
+TEST(FusedPasses, MatchTheSeparatePassesBitForBit)
+{
+  const std::vector<double> srcL = PinkNoise(300, 5), srcR = PinkNoise(300, 6);
+  for (Build build : {Build::kGeneric, Build::kAvx2, Build::kAvx512})
+  {
+    const kernels::Kernels* k = KernelsOf(build);
+    if (!k)
+      continue;
+    for (int n : {0, 1, 3, 4, 7, 64, 255, 256})
+      for (bool inPlace : {false, true})
+      {
+        SCOPED_TRACE(std::string(k->name) + " n=" + std::to_string(n) + (inPlace ? " in place" : ""));
+        std::vector<double> inL(srcL.begin(), srcL.begin() + n), inR(srcR.begin(), srcR.begin() + n);
+        if (n > 3)
+        {
+          inL[2] = std::nan("");
+          inR[n - 1] = -std::numeric_limits<double>::infinity();
+        }
+        std::vector<double> wantL(static_cast<size_t>(n)), wantR(wantL), want(wantL);
+        k->copyFinite(inL.data(), wantL.data(), n);
+        k->copyFinite(inR.data(), wantR.data(), n);
+        const double wantMax = k->pairLevel(wantL.data(), wantR.data(), want.data(), n);
+        const double wantState = k->smoothDetector(want.data(), want.data(), n, 0.9993, 0.25);
+
+        std::vector<double> gotL(inL), gotR(inR), separateL(static_cast<size_t>(n)), separateR(separateL),
+          got(separateL);
+        double* outL = inPlace ? gotL.data() : separateL.data();
+        double* outR = inPlace ? gotR.data() : separateR.data();
+        double state = 0.25;
+        const double gotMax = k->copyFinitePairLevelSmooth(gotL.data(), gotR.data(), outL, outR, got.data(), n,
+                                                           0.9993, state);
+        EXPECT_EQ(gotMax, wantMax);
+        EXPECT_EQ(state, wantState);
+        std::vector<double> unsmoothed(static_cast<size_t>(n)), copyL(unsmoothed), copyR(unsmoothed),
+          wantUnsmoothed(unsmoothed);
+        EXPECT_EQ(k->copyFinitePairLevel(inL.data(), inR.data(), copyL.data(), copyR.data(), unsmoothed.data(), n),
+                  wantMax);
+        k->pairLevel(wantL.data(), wantR.data(), wantUnsmoothed.data(), n);
+        EXPECT_EQ(unsmoothed, wantUnsmoothed);
+        EXPECT_EQ(copyL, wantL);
+        EXPECT_EQ(copyR, wantR);
+        for (int i = 0; i < n; ++i)
+        {
+          ASSERT_EQ(outL[i], wantL[static_cast<size_t>(i)]) << i;
+          ASSERT_EQ(outR[i], wantR[static_cast<size_t>(i)]) << i;
+          ASSERT_EQ(got[static_cast<size_t>(i)], want[static_cast<size_t>(i)]) << i;
+        }
+      }
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // What the formulas imply
 
