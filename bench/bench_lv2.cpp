@@ -24,6 +24,7 @@
 
 #include "khost/khost.h"
 #include "BenchSignals.h"
+#include "UridMap.h"
 
 namespace
 {
@@ -101,23 +102,6 @@ void ClapProcess(benchmark::State& state)
   plugin->deactivate();
 }
 
-class UridMap
-{
-public:
-  LV2_URID Map(const char* uri)
-  {
-    for (size_t i = 0; i < mUris.size(); ++i)
-      if (mUris[i] == uri)
-        return static_cast<LV2_URID>(i + 1);
-    mUris.emplace_back(uri);
-    return static_cast<LV2_URID>(mUris.size());
-  }
-  LV2_URID_Map map{this, [](LV2_URID_Map_Handle h, const char* uri) { return static_cast<UridMap*>(h)->Map(uri); }};
-
-private:
-  std::vector<std::string> mUris;
-};
-
 void Lv2Run(benchmark::State& state)
 {
   Signal signal;
@@ -128,7 +112,7 @@ void Lv2Run(benchmark::State& state)
   const LV2_Descriptor* descriptor = entry ? entry(0) : nullptr;
   if (!descriptor)
     Fail("no lv2_descriptor");
-  UridMap urids;
+  kestrel::bench::UridMap urids;
   LV2_Feature mapFeature{LV2_URID__map, &urids.map};
   const LV2_Feature* features[] = {&mapFeature, nullptr};
   LV2_Handle handle = descriptor->instantiate(descriptor, kRate, "", features);
