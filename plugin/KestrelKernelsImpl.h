@@ -161,6 +161,53 @@ double MaxMeanSquare(const double* __restrict l, const double* __restrict r, int
   return MeanSquares<false>(l, r, nullptr, n);
 }
 
+#if defined(KESTREL_KERNEL_LANES) && KESTREL_KERNEL_LANES >= 4
+using Quad = double __attribute__((vector_size(4 * sizeof(double))));
+
+/** The detector's one-pole four samples at a time: within a group the recursion is unrolled
+ *  into a prefix sum, u[k] = Σ_{j ≤ k} coef^(k−j)·b[j], built in two shifted multiply-adds;
+ *  then y[k] = coef^(k+1)·y + u[k]. Only the last lane carries on to the next group, so the
+ *  recursion costs two multiply-adds per four samples instead of one per sample.
+ *  The powers of coef are carried with their rounding errors (head + tail): a rounded coef⁴
+ *  alone would bias the level by an amount that grows as coef nears 1 (50 ms smoothing at
+ *  high rates), where one multiply per sample keeps it at rounding noise. */
+struct OnePoleQuad
+{
+  explicit OnePoleQuad(double coef)
+  {
+    const double c2 = coef * coef;
+    const double c2Tail = std::fma(coef, coef, -c2);
+    const double c3 = c2 * coef;
+    const double c3Tail = std::fma(c2, coef, -c3) + c2Tail * coef;
+    c4 = c2 * c2;
+    c4Tail = std::fma(c2, c2, -c4) + 2.0 * c2 * c2Tail;
+    powers = Quad{coef, c2, c3, c4};
+    powerTails = Quad{0.0, c2Tail, c3Tail, c4Tail};
+    c1s = Quad{coef, coef, coef, coef};
+    c2s = Quad{c2, c2, c2, c2};
+  }
+
+  /** The levels of four samples whose inputs are b (d − coef·d each); y carries the level
+   *  from one group to the next. */
+  Quad Step(Quad b, double& y) const
+  {
+    const Quad t = b + c1s * Quad{0.0, b[0], b[1], b[2]};
+    const Quad u = t + c2s * Quad{0.0, 0.0, t[0], t[1]};
+    const Quad ys = {y, y, y, y};
+    const Quad next = powers * ys + (powerTails * ys + u);
+    y = c4 * y + (c4Tail * y + u[3]);
+    return next;
+  }
+
+  Quad powers;
+  Quad powerTails;
+  Quad c1s;
+  Quad c2s;
+  double c4;
+  double c4Tail;
+};
+#endif
+
 double SmoothDetector(const double* d, double* level, int n, double coef, double state)
 {
   // d + (y − d)·coef = coef·y + (d − coef·d): the part that does not depend on the previous
@@ -171,34 +218,13 @@ double SmoothDetector(const double* d, double* level, int n, double coef, double
   int i = 0;
 #if defined(KESTREL_KERNEL_LANES) && KESTREL_KERNEL_LANES >= 4
   {
-    // Four samples at a time: within a group the recursion is unrolled into a prefix sum,
-    // u[k] = Σ_{j ≤ k} coef^(k−j)·b[j], built in two shifted multiply-adds; then
-    // y[k] = coef^(k+1)·y + u[k]. Only the last lane carries on to the next group, so the
-    // recursion costs two multiply-adds per four samples instead of one per sample.
-    // The powers of coef are carried with their rounding errors (head + tail): a rounded
-    // coef⁴ alone would bias the level by an amount that grows as coef nears 1 (50 ms
-    // smoothing at high rates), where one multiply per sample keeps it at rounding noise.
-    const double c2 = coef * coef;
-    const double c2Tail = std::fma(coef, coef, -c2);
-    const double c3 = c2 * coef;
-    const double c3Tail = std::fma(c2, coef, -c3) + c2Tail * coef;
-    const double c4 = c2 * c2;
-    const double c4Tail = std::fma(c2, c2, -c4) + 2.0 * c2 * c2Tail;
-    using Quad = double __attribute__((vector_size(4 * sizeof(double))));
-    const Quad powers = {coef, c2, c3, c4};
-    const Quad powerTails = {0.0, c2Tail, c3Tail, c4Tail};
-    const Quad c1s = {coef, coef, coef, coef};
-    const Quad c2s = {c2, c2, c2, c2};
+    const OnePoleQuad onePole(coef);
     for (; i + 4 <= n; i += 4)
     {
       Quad b;
       std::memcpy(&b, level + i, sizeof b);
-      const Quad t = b + c1s * Quad{0.0, b[0], b[1], b[2]};
-      const Quad u = t + c2s * Quad{0.0, 0.0, t[0], t[1]};
-      const Quad ys = {y, y, y, y};
-      const Quad next = powers * ys + (powerTails * ys + u);
+      const Quad next = onePole.Step(b, y);
       std::memcpy(level + i, &next, sizeof next);
-      y = c4 * y + (c4Tail * y + u[3]);
     }
   }
 #endif
@@ -218,17 +244,7 @@ double CopyFinitePairLevelSmooth(const double* srcL, const double* srcR, double*
   // divider's throughput, the one-pole by the latency of its recursion, so each runs in the
   // other's shadow. Four samples at a time, grouped from the start as smoothDetector groups
   // them, with the same operations: the results are the same to the bit.
-  using Quad = double __attribute__((vector_size(4 * sizeof(double))));
-  const double c2 = coef * coef;
-  const double c2Tail = std::fma(coef, coef, -c2);
-  const double c3 = c2 * coef;
-  const double c3Tail = std::fma(c2, coef, -c3) + c2Tail * coef;
-  const double c4 = c2 * c2;
-  const double c4Tail = std::fma(c2, c2, -c4) + 2.0 * c2 * c2Tail;
-  const Quad powers = {coef, c2, c3, c4};
-  const Quad powerTails = {0.0, c2Tail, c3Tail, c4Tail};
-  const Quad c1s = {coef, coef, coef, coef};
-  const Quad c2s = {c2, c2, c2, c2};
+  const OnePoleQuad onePole(coef);
   const Quad big = {kLargest, kLargest, kLargest, kLargest};
   const Quad zero = {0.0, 0.0, 0.0, 0.0};
   Quad largest = zero;
@@ -248,13 +264,8 @@ double CopyFinitePairLevelSmooth(const double* srcL, const double* srcR, double*
     largest = v > largest ? v : largest;
     Quad d = reinterpret_cast<Quad>(_mm256_sqrt_pd(reinterpret_cast<__m256d>(v)));
     d = d <= big ? d : zero;
-    const Quad e = d - c1s * d;
-    const Quad t = e + c1s * Quad{0.0, e[0], e[1], e[2]};
-    const Quad u = t + c2s * Quad{0.0, 0.0, t[0], t[1]};
-    const Quad ys = {y, y, y, y};
-    const Quad next = powers * ys + (powerTails * ys + u);
+    const Quad next = onePole.Step(d - onePole.c1s * d, y);
     std::memcpy(level + i, &next, sizeof next);
-    y = c4 * y + (c4Tail * y + u[3]);
   }
   double result = Larger(Larger(largest[0], largest[1]), Larger(largest[2], largest[3]));
   for (; i < n; ++i)
