@@ -5,7 +5,7 @@
 #
 # Ardour 7 (Debian's `ardour`) runs headless through ardour7-lua with its dummy backend, in
 # private configuration, cache and data folders, with LV2_PATH holding only the given bundle
-# and the LV2 specification bundles. One stereo track plays generated tone bursts through
+# and the LV2 schema bundles. One stereo track plays generated tone bursts through
 # Kestrel with Oversampling on. The script prints the latency Ardour reports before an
 # export, after it and after turning Oversampling off and on again, and compares real-time
 # bounces made before the export with those made after it.
@@ -27,7 +27,7 @@ if [ -z "${KESTREL_CHECK_KEEP:-}" ]; then trap 'rm -rf "$WORK"' EXIT; else echo 
 export XDG_CONFIG_HOME="$WORK/config" XDG_CACHE_HOME="$WORK/cache" XDG_DATA_HOME="$WORK/data" HOME="$WORK/home"
 mkdir -p "$WORK/lv2" "$XDG_CONFIG_HOME/ardour7/scripts" "$XDG_CONFIG_HOME/ardour7/export" "$HOME"
 ln -s "$BUNDLE" "$WORK/lv2/Kestrel.lv2"
-# The LV2 specification bundles (lv2-dev's), no other vendors' plug-ins.
+# The LV2 schema bundles (lv2-dev's), no other vendors' plug-ins.
 for manifest in $(dpkg -L lv2-dev | grep '\.lv2/manifest\.ttl$'); do
   ln -s "$(dirname "$manifest")" "$WORK/lv2/"
 done

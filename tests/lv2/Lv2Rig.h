@@ -72,19 +72,19 @@ private:
   LV2_URID_Unmap unmap_{};
 };
 
-/** The LV2 specification bundles (installed by lv2-dev) that the bundle's Turtle refers to.
+/** The LV2 schema bundles (installed by lv2-dev) that the bundle's Turtle refers to.
  *  Nothing else of what is installed beside them (other vendors' plug-ins) takes part in a
  *  test. */
-inline constexpr const char* kSpecBundles[] = {"core",    "atom",    "instance-access", "options", "port-props",
+inline constexpr const char* kSchemaBundles[] = {"core",    "atom",    "instance-access", "options", "port-props",
                                                "presets", "schemas", "state",           "ui",      "units",
                                                "urid"};
 
-inline std::filesystem::path SpecBundlePath(const char* name)
+inline std::filesystem::path SchemaBundlePath(const char* name)
 {
   return std::filesystem::path(KESTREL_LV2_SCHEMA_DIR) / (std::string(name) + ".lv2");
 }
 
-/** A temporary LV2 path holding only the built bundle and the specification bundles, and a
+/** A temporary LV2 path holding only the built bundle and the LV2 schema bundles, and a
  *  lilv world that loaded it. */
 class Lv2World
 {
@@ -98,9 +98,9 @@ public:
     dir_ = dir;
     std::filesystem::create_directory_symlink(KESTREL_LV2_BUNDLE, dir_ / "Kestrel.lv2");
     std::error_code ec;
-    for (const char* spec : kSpecBundles)
-      if (std::filesystem::is_directory(SpecBundlePath(spec), ec))
-        std::filesystem::create_directory_symlink(SpecBundlePath(spec), dir_ / (std::string(spec) + ".lv2"), ec);
+    for (const char* schema : kSchemaBundles)
+      if (std::filesystem::is_directory(SchemaBundlePath(schema), ec))
+        std::filesystem::create_directory_symlink(SchemaBundlePath(schema), dir_ / (std::string(schema) + ".lv2"), ec);
     setenv("LV2_PATH", dir_.c_str(), 1);
     world_ = lilv_world_new();
     lilv_world_load_all(world_);

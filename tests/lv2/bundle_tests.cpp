@@ -42,12 +42,12 @@ int RunCommand(const std::string& command, std::string& output)
 
 TEST(LV2Bundle, TurtleValidatesAgainstTheLV2Schemas)
 {
-  // Against the specifications it uses, never against whatever else lies in the system's LV2
+  // Against the LV2 schemas it uses, never against whatever else lies in the system's LV2
   // folder: other vendors' bundles have errors of their own.
   std::string files;
-  for (const char* spec : kSpecBundles)
+  for (const char* schema : kSchemaBundles)
   {
-    const std::filesystem::path bundle = SpecBundlePath(spec);
+    const std::filesystem::path bundle = SchemaBundlePath(schema);
     ASSERT_TRUE(std::filesystem::is_directory(bundle)) << bundle << " is missing (lv2-dev installs it)";
     for (const auto& entry : std::filesystem::directory_iterator(bundle))
       if (entry.path().extension() == ".ttl")

@@ -127,7 +127,7 @@ std::vector<float> ReadWav(const std::string& path)
   return info.channels == 1 ? samples : std::vector<float>{};
 }
 
-/** A temporary LV2 path holding the LV2 specification bundles and the built bundle (or not):
+/** A temporary LV2 path holding the LV2 schema bundles and the built bundle (or not):
  *  no other plug-in installed on the machine is seen by the daemon. */
 class Lv2Path
 {
@@ -140,10 +140,10 @@ public:
     if (mDir.empty())
       return;
     std::error_code ec;
-    for (const char* spec : kestrel_lv2_test::kSpecBundles)
-      if (std::filesystem::is_directory(kestrel_lv2_test::SpecBundlePath(spec), ec))
-        std::filesystem::create_directory_symlink(kestrel_lv2_test::SpecBundlePath(spec),
-                                                  mDir / (std::string(spec) + ".lv2"), ec);
+    for (const char* schema : kestrel_lv2_test::kSchemaBundles)
+      if (std::filesystem::is_directory(kestrel_lv2_test::SchemaBundlePath(schema), ec))
+        std::filesystem::create_directory_symlink(kestrel_lv2_test::SchemaBundlePath(schema),
+                                                  mDir / (std::string(schema) + ".lv2"), ec);
     if (withBundle)
       std::filesystem::create_directory_symlink(KESTREL_LV2_BUNDLE, mDir / "Kestrel.lv2");
   }
